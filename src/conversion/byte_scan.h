@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +28,27 @@ inline const char* findEither(const char* p, const char* end, char a, char b) {
     for (; p < end; ++p)
         if (*p == a || *p == b) return p;
     return end;
+}
+
+/// Calls `onByte(position)` for every `c` in `text`, in order. A 64-byte
+/// window's positions are all known before the first call for it, so work on
+/// one position does not wait on finding the next.
+template <typename OnByte> void forEachByte(std::string_view text, char c, OnByte&& onByte) {
+    const char* base = text.data();
+    const char* const end = base + text.size();
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi8(c);
+    auto maskOf = [&](const char* p) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), vc))));
+    };
+    for (; end - base >= 64; base += 64) {
+        std::uint64_t mask = maskOf(base) | maskOf(base + 16) << 16 | maskOf(base + 32) << 32 | maskOf(base + 48) << 48;
+        for (; mask; mask &= mask - 1) onByte(base + __builtin_ctzll(mask));
+    }
+#endif
+    for (; base < end; ++base)
+        if (*base == c) onByte(base);
 }
 
 } // namespace wrml

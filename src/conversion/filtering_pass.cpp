@@ -1,7 +1,9 @@
 #include "filtering_pass.h"
 
+#include "byte_scan.h"
 #include "conversion_error.h"
 #include "number_conversion.h"
+#include "statement_block.h"
 
 #include <cstring>
 
@@ -61,29 +63,46 @@ std::int32_t colourValue(std::string_view source, std::string& scratch) {
     return colourComponent(*value);
 }
 
-// Face numbers are almost always short decimals; the general conversion is
-// kept for everything else.
 std::int32_t faceField(std::string_view text) {
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t value = 0;
-        bool plain = true;
-        for (const char c : text) {
-            if (c < '0' || c > '9') {
-                plain = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (plain) return value;
-    }
     const std::optional<std::int32_t> value = parseInt32(text);
     if (!value) invalidInteger(text);
     return *value;
 }
 
+char* writeDecimal(char* w, std::int64_t value) {
+    char digits[24];
+    char* d = digits + sizeof digits;
+    const bool negative = value < 0;
+    auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--d = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative) *w++ = '-';
+    const auto n = static_cast<std::size_t>(digits + sizeof digits - d);
+    std::memcpy(w, d, n);
+    return w + n;
+}
+
+// Adds one to the decimal digits [first, w) in place; returns the new end.
+char* incrementDigits(char* first, char* w) {
+    char* d = w - 1;
+    while (d >= first && *d == '9') *d-- = '0';
+    if (d >= first) {
+        ++*d;
+        return w;
+    }
+    *first = '1';
+    *w = '0';
+    return w + 1;
+}
+
+// Room for what one field writes, its separator and a statement's CR LF.
+constexpr std::size_t kFieldRoom = 64;
+
 class FilteringRun {
   public:
-    explicit FilteringRun(ConversionPanes& panes) : panes_(panes), out_(panes.output) {}
+    explicit FilteringRun(ConversionPanes& panes) : panes_(panes), out_(panes.output), block_(out_) {}
 
     void run() {
         out_.setVisible(false);
@@ -101,9 +120,19 @@ class FilteringRun {
             const std::string_view SOR = panes_.intermediate.line(S);
             panes_.bar.setPosition(S);
             panes_.events.processMessages();
-            filterLine(SOR);
+            try {
+                filterLine(SOR);
+            } catch (...) {
+                // What was written before the rejected number stays.
+                block_.flush();
+                throw;
+            }
+            // The pane holds every statement of the earlier lines whenever
+            // events are handled.
+            block_.flush();
         }
         writeGroupBlock();
+        block_.flush();
 
         panes_.bar.setVisible(false);
         out_.setVisible(true);
@@ -147,7 +176,7 @@ class FilteringRun {
         appendHex(line_, GG);
         appendHex(line_, BB);
         line_ += ')';
-        out_.add(line_);
+        block_.add(line_);
     }
 
     void vertexBlock(std::string_view SOR) {
@@ -160,13 +189,15 @@ class FilteringRun {
             appendDecimal(line_, GR);
             ++GR;
         }
-        out_.add(line_);
+        block_.add(line_);
 
-        // W never holds more than "v ", the line's own characters and a space.
-        char* const W = statementBuffer(SOR.size());
-        W[0] = 'v';
-        W[1] = ' ';
-        char* w = W + 2;
+        // W, the statement being built, is written in place; a partial one at
+        // the end of the line is dropped.
+        // The count and write position live in locals: stores through char
+        // pointers would otherwise reload members after every byte written.
+        std::int32_t O = O_;
+        char* w = startStatement('v');
+        char* limit = block_.limit();
         // Field 0, before the leading space, is skipped. Commas are dropped
         // from the fields, which is the same as dropping them from the line.
         const char* p = SOR.data();
@@ -174,145 +205,185 @@ class FilteringRun {
         while (p < end && *p != ' ') ++p;
         while (p < end) {
             ++p; // the space that ends the previous field
-            p = copyFieldWithoutCommas(p, end, w);
+            if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
+                w = block_.room(w, kFieldRoom);
+                limit = block_.limit();
+            }
+            p = copyFieldWithoutCommas(p, end, w, limit);
             *w++ = ' ';
-            if (++O_ > 2) {
-                out_.add(std::string_view(W, static_cast<std::size_t>(w - W)));
-                O_ = 0;
-                w = W + 2;
+            if (++O > 2) {
+                block_.end(w);
+                O = 0;
+                w = startStatement('v');
+                limit = block_.limit();
             }
         }
+        O_ = O;
     }
 
     void faceBlock(std::string_view SOR) {
-        // W is written out every four fields, so it stays short; a field's own
-        // text (spaces dropped) is at most the line.
-        char* const W = statementBuffer(64);
-        W[0] = 'f';
-        W[1] = ' ';
-        char* w = W + 2;
-        char* const fieldStart = fieldBuffer(SOR.size());
-        const char* p = SOR.data();
-        const char* const end = p + SOR.size();
-        for (;;) {
-            // Nearly every field is spaces, up to nine digits, spaces; or "-1".
-            // Those are read in place; anything else takes the general way.
-            const char* q = p;
-            while (q < end && *q == ' ') ++q;
-            const char* const digitsStart = q;
-            std::int64_t value = 0;
-            while (q < end && *q >= '0' && *q <= '9' && q - digitsStart < 9) value = value * 10 + (*q++ - '0');
-            const bool marker = q == digitsStart && end - q >= 2 && q[0] == '-' && q[1] == '1';
-            if (marker) q += 2;
-            const bool plain = marker || q > digitsStart;
-            while (q < end && *q == ' ') ++q;
-            if (plain && (q == end || *q == ',')) {
-                p = q;
-                if (!marker) {
-                    w = writeDecimal(w, value + 1);
-                    *w++ = ' ';
-                }
-            } else {
-                // Spaces are dropped from the whole line before it is split at ",".
-                char* f = fieldStart;
-                for (; p < end && *p != ','; ++p) {
-                    *f = *p;
-                    f += *p != ' ';
-                }
-                const std::string_view fieldText(fieldStart, static_cast<std::size_t>(f - fieldStart));
-                if (fieldText != "-1") {
-                    // One more than any 32-bit value still fits: numbers never wrap.
-                    w = writeDecimal(w, std::int64_t{faceField(fieldText)} + 1);
-                    *w++ = ' ';
-                }
+        std::int32_t O = O_;
+        char* w = startStatement('f');
+        char* limit = block_.limit();
+        const char* const end = SOR.data() + SOR.size();
+        const char* fieldStart = SOR.data();
+        // The commas are found ahead of the fields, so reading one field never
+        // waits for the one before it.
+        auto onField = [&](const char* fieldEnd) {
+            if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
+                w = block_.room(w, kFieldRoom);
+                limit = block_.limit();
             }
-            if (++O_ > 3) {
-                out_.add(std::string_view(W, static_cast<std::size_t>(w - W)));
-                w = W + 2;
-                O_ = 0;
+            char* const written = plainFaceField(fieldStart, fieldEnd, end, w);
+            w = written ? written : generalFaceField(fieldStart, fieldEnd, w);
+            if (++O > 3) {
+                block_.end(w);
+                O = 0;
+                w = startStatement('f');
+                limit = block_.limit();
             }
-            if (p == end) break;
-            ++p; // the comma
+            fieldStart = fieldEnd + 1;
+        };
+        forEachByte(SOR, ',', onField);
+        onField(end);
+        O_ = O;
+        block_.add("obj.end");
+        block_.add("");
+    }
+
+    char* startStatement(char letter) {
+        char* w = block_.begin(kFieldRoom);
+        w[0] = letter;
+        w[1] = ' ';
+        return w + 2;
+    }
+
+    // Nearly every face field is spaces, a decimal number without leading
+    // zeros of up to nine digits, spaces; or the same around "-1". Writes such
+    // a field [p, fieldEnd) of a line ending at `lineEnd` at `w` and returns
+    // where the text ends; nullptr when the field is anything else.
+    static char* plainFaceField(const char* p, const char* fieldEnd, const char* lineEnd, char* w) {
+#if defined(__SSE2__)
+        const auto size = static_cast<unsigned>(fieldEnd - p);
+        if (fieldEnd - p > 16 || lineEnd - p < 16) return nullptr;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+        const auto digits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)))));
+        const unsigned text = ~spaces & ((1u << size) - 1);
+        if (!text) return nullptr;
+        const auto lead = static_cast<unsigned>(__builtin_ctz(text));
+        const unsigned run = text >> lead;
+        // Spaces inside the field join its pieces: the general way.
+        if (run & (run + 1)) return nullptr;
+        const auto length = static_cast<unsigned>(32 - __builtin_clz(run));
+        if (text & ~digits) {
+            const bool marker = length == 2 && p[lead] == '-' && p[lead + 1] == '1';
+            return marker ? w : nullptr;
         }
-        out_.add("obj.end");
-        out_.add("");
+        if (length > 9 || (length > 1 && p[lead] == '0')) return nullptr;
+        // One more than the number, written on its text: the lowest digit
+        // that is not a nine goes up by one and the nines after it become
+        // zeros. All nines get one digit more, the rare way.
+        const __m128i number = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lead));
+        const auto nines = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(number, _mm_set1_epi8('9'))));
+        const unsigned notNine = ~nines & ((1u << length) - 1);
+        if (notNine) {
+            const auto below = static_cast<unsigned>(31 - __builtin_clz(notNine));
+            const __m128i at = _mm_set1_epi8(static_cast<char>(below));
+            const __m128i position = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            // +1 on that digit, and -9 turns the nines after it into zeros
+            // (what lies beyond the number is overwritten later).
+            const __m128i addend = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(position, at), _mm_set1_epi8(1)),
+                                                _mm_and_si128(_mm_cmpgt_epi8(position, at), _mm_set1_epi8(-9)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_add_epi8(number, addend));
+            w += length;
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), number);
+            w = incrementDigits(w, w + length);
+        }
+        *w++ = ' ';
+        return w;
+#else
+        (void)p, (void)fieldEnd, (void)lineEnd, (void)w;
+        return nullptr;
+#endif
+    }
+
+    // Any face field [p, fieldEnd): spaces are dropped from the whole line
+    // before it is split at ",", then the field is "-1" or a number.
+    char* generalFaceField(const char* p, const char* fieldEnd, char* w) {
+        char* const fieldStart = fieldBuffer(static_cast<std::size_t>(fieldEnd - p));
+        char* f = fieldStart;
+        for (; p < fieldEnd; ++p) {
+            *f = *p;
+            f += *p != ' ';
+        }
+        const std::string_view fieldText(fieldStart, static_cast<std::size_t>(f - fieldStart));
+        if (fieldText == "-1") return w;
+        // One more than any 32-bit value still fits: numbers never wrap.
+        w = writeDecimal(w, std::int64_t{faceField(fieldText)} + 1);
+        *w++ = ' ';
+        return w;
     }
 
     // Copies the field starting at `p` (up to the next space or `end`) to `w`
-    // without its commas; returns where the field ends. `w` has 16 bytes of slack.
-    static const char* copyFieldWithoutCommas(const char* p, const char* end, char*& w) {
+    // without its commas; returns where the field ends. `w` has kFieldRoom
+    // bytes of room up to `limit`; both move when a long field needs more.
+    const char* copyFieldWithoutCommas(const char* p, const char* end, char*& w, char*& limit) {
 #if defined(__SSE2__)
         // Coordinates are short, and a comma, if any, ends the field: one
         // 16-byte step covers nearly every field.
-        while (end - p >= 16) {
+        if (end - p >= 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned spaces = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
-            const unsigned commas = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))));
-            const unsigned length = spaces ? static_cast<unsigned>(__builtin_ctz(spaces)) : 16;
-            const unsigned inField = commas & ((1u << length) - 1);
-            if (inField == 0 || (length > 0 && inField == 1u << (length - 1))) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-                w += length - (inField ? 1 : 0);
-                p += length;
-                if (length < 16) return p;
-                continue;
+            const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+            const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))));
+            if (spaces) {
+                const auto length = static_cast<unsigned>(__builtin_ctz(spaces));
+                const unsigned inField = commas & ((1u << length) - 1);
+                if (inField == 0 || inField == 1u << (length - 1)) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+                    w += length - (inField ? 1 : 0);
+                    return p + length;
+                }
             }
-            break; // commas inside the field: byte by byte
         }
 #endif
-        for (; p < end && *p != ' '; ++p) {
+        // Long fields and commas inside a field: byte by byte.
+        const char* const spaceAt = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
+        const char* const stop = spaceAt ? spaceAt : end;
+        w = block_.room(w, static_cast<std::size_t>(stop - p) + kFieldRoom);
+        limit = block_.limit();
+        for (; p < stop; ++p) {
             *w = *p;
             w += *p != ',';
         }
         return p;
     }
 
-    // Room for a statement built from a line of `lineSize` characters; grows only.
-    char* statementBuffer(std::size_t lineSize) {
-        if (statement_.size() < lineSize + 64) statement_.resize(lineSize + 64);
-        return statement_.data();
-    }
-
-    char* fieldBuffer(std::size_t lineSize) {
-        if (field_.size() < lineSize + 1) field_.resize(lineSize + 1);
+    char* fieldBuffer(std::size_t size) {
+        if (field_.size() < size) field_.resize(size);
         return field_.data();
     }
 
-    static char* writeDecimal(char* w, std::int64_t value) {
-        char digits[24];
-        char* d = digits + sizeof digits;
-        const bool negative = value < 0;
-        auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        do {
-            *--d = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude);
-        if (negative) *w++ = '-';
-        const auto n = static_cast<std::size_t>(digits + sizeof digits - d);
-        std::memcpy(w, d, n);
-        return w + n;
-    }
-
     void writeGroupBlock() {
-        out_.add("");
-        out_.add("hely(0,0,0)");
-        out_.add(kGroupStart);
+        block_.add("");
+        block_.add("hely(0,0,0)");
+        block_.add(kGroupStart);
         for (std::int32_t n = 1; n < GR; ++n) {
             line_.assign(" csoport.add(FACE_");
             appendDecimal(line_, n);
             line_ += ')';
-            out_.add(line_);
+            block_.add(line_);
         }
-        out_.add(kGroupEnd);
+        block_.add(kGroupEnd);
     }
 
     ConversionPanes& panes_;
     TextPane& out_;
+    StatementBlock block_;
     std::int32_t K_ = 0;
     std::int32_t O_ = 0;
-    std::string statement_; // W, the statement being built
     std::string field_;
     std::string_view SMOOTH_;
     std::string line_;

@@ -46,6 +46,15 @@ void InMemoryPane::add(std::string_view line) {
     ++count_;
 }
 
+void InMemoryPane::addLines(std::string_view block, std::int32_t lines) {
+    if (block.empty()) return;
+    if (!countValid_) (void)count();
+    if (!text_.empty() && text_.back() != '\r' && text_.back() != '\n') text_ += "\r\n";
+    text_.append(block);
+    indexValid_ = false;
+    count_ += lines;
+}
+
 void InMemoryPane::clear() {
     text_.clear();
     lineBounds_.clear();

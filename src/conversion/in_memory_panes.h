@@ -21,6 +21,7 @@ class InMemoryPane final : public TextPane {
     std::int32_t count() const override;
     std::string_view line(std::int32_t i) const override;
     void add(std::string_view line) override;
+    void addLines(std::string_view block, std::int32_t lines) override;
     void clear() override;
     void setVisible(bool visible) override { visible_ = visible; }
     bool visible() const override { return visible_; }

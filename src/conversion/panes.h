@@ -26,6 +26,9 @@ class TextPane {
     virtual std::string_view line(std::int32_t i) const = 0;
     /// Appends one line; afterwards the text ends in that line and CR LF.
     virtual void add(std::string_view line) = 0;
+    /// The same as add() for each of `lines` lines given as one block, each
+    /// line followed by CR LF, for writers that make many short lines.
+    virtual void addLines(std::string_view block, std::int32_t lines);
     /// Empties the text.
     virtual void clear() = 0;
     /// Whether the pane is drawn; a hidden pane keeps and accepts text alike.

@@ -138,7 +138,7 @@ TEST(FilteringPass, LongVertexLinesMatchTheLiteralRule) {
 // that are and are not, and compare with the rule applied literally.
 TEST(FilteringPass, FaceFieldsMatchTheLiteralRule) {
     const char* pieces[] = {"0", "12", "-1", " ", "  ", "999999999", "0000000001", "2147483647",
-                            "-", "+5", "$1F", "1 2", "x", "-1 ", " -1", "-12"};
+                            "-", "+5", "$1F", "1 2", "x", "-1 ", " -1", "-12", "9", "199", "09", "-0"};
     std::uint32_t seed = 11;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int round = 0; round < 400; ++round) {
