@@ -1,5 +1,6 @@
 #include "line_end_removal.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,60 +18,111 @@ std::size_t spacesLeftOf(std::size_t run) {
     return (run + (std::size_t{1} << kHalvingPasses) - 1) >> kHalvingPasses;
 }
 
+#if defined(__SSE2__)
+// Bit i set where p[i] == c, for the 16 bytes at p.
+inline std::uint64_t maskOf(const char* p, __m128i c) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c)));
+}
+
+inline std::uint64_t maskOf64(const char* p, __m128i c) {
+    return maskOf(p, c) | maskOf(p + 16, c) << 16 | maskOf(p + 32, c) << 32 | maskOf(p + 48, c) << 48;
+}
+
+// Copies n bytes 16 at a time; both sides have 15 bytes to spare.
+inline void copyChunks(char* dst, const char* src, std::size_t n) {
+    for (std::size_t k = 0; k < n; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+}
+#endif
+
+bool isJoin(const char* p) {
+    return p[0] == ',' && p[1] == ' ' && p[2] == '\r' && p[3] == '\n';
+}
+
 } // namespace
 
 std::string removeLineEnds(std::string_view text) {
+    // The output is never longer than the input; the slack lets the copies
+    // work 16 bytes at a time.
+    constexpr std::size_t kSlack = 64;
     std::string out;
-    out.resize(text.size());
+    out.resize(text.size() + kSlack);
     char* dst = out.data();
     const char* p = text.data();
     const char* const end = p + text.size();
     // The join pattern ", " CR LF cannot overlap itself, and replacing it by ","
     // never joins two runs of spaces, so both steps fit in one scan.
-    auto handleEvent = [&] {
-        if (*p == ' ') {
-            const char* runEnd = p + 1;
-            while (runEnd < end && *runEnd == ' ') ++runEnd;
-            const std::size_t kept = spacesLeftOf(static_cast<std::size_t>(runEnd - p));
-            std::memset(dst, ' ', kept);
-            dst += kept;
-            p = runEnd;
-        } else if (*p == ',' && end - p >= 4 && p[1] == ' ' && p[2] == '\r' && p[3] == '\n') {
+    auto spaceRun = [&] {
+        const char* runEnd = p + 1;
+        while (runEnd < end && *runEnd == ' ') ++runEnd;
+        const std::size_t kept = spacesLeftOf(static_cast<std::size_t>(runEnd - p));
+        std::memset(dst, ' ', kept);
+        dst += kept;
+        p = runEnd;
+    };
+#if defined(__SSE2__)
+    // Most of a model is digits and single spaces between line ends. Each
+    // 64-byte window's runs of spaces and line ends are found before any is
+    // handled, so handling one never waits on finding the next.
+    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
+    while (end - p >= 80) {
+        const std::uint64_t spaces = maskOf64(p, space);
+        const std::uint64_t spacesAfter = maskOf(p + 64, space);
+        const std::uint64_t doubled = spaces & (spaces >> 1 | spacesAfter << 63);
+        // A join starts two bytes before its CR.
+        const std::uint64_t joinCandidates = maskOf64(p, cr) >> 2 | maskOf(p + 64, cr) << 62;
+        std::uint64_t events = doubled | joinCandidates;
+        const char* copied = p; // bytes before this are written
+        const char* next = p + 64;
+        while (events) {
+            const auto at = static_cast<unsigned>(__builtin_ctzll(events));
+            const char* const event = p + at;
+            if ((doubled >> at) & 1) {
+                copyChunks(dst, copied, static_cast<std::size_t>(event - copied));
+                dst += event - copied;
+                const auto run = static_cast<unsigned>(__builtin_ctzll(~(spaces >> at)));
+                if (at + run >= 64) {
+                    // The run may go on past the window: count it all.
+                    p = event;
+                    spaceRun();
+                    copied = next = p;
+                    break;
+                }
+                *dst++ = ' ';
+                copied = event + run;
+                events &= ~std::uint64_t{0} << (at + run);
+            } else if (isJoin(event)) {
+                copyChunks(dst, copied, static_cast<std::size_t>(event - copied));
+                dst += event - copied;
+                *dst++ = ',';
+                copied = event + 4;
+                if (at + 4 >= 64) {
+                    next = copied;
+                    break;
+                }
+                events &= ~std::uint64_t{0} << (at + 4);
+            } else {
+                events &= events - 1;
+            }
+        }
+        if (copied < next) {
+            copyChunks(dst, copied, static_cast<std::size_t>(next - copied));
+            dst += next - copied;
+        }
+        p = next;
+    }
+#endif
+    while (p < end) {
+        if (*p == ' ' && end - p >= 2 && p[1] == ' ') {
+            spaceRun();
+        } else if (end - p >= 4 && isJoin(p)) {
             *dst++ = ',';
             p += 4;
         } else {
             *dst++ = *p++;
         }
-    };
-#if defined(__SSE2__)
-    // Most of a model is digits and single spaces: copy 16 bytes at a time up
-    // to the next run of spaces or join pattern.
-    const __m128i space = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','),
-                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    while (end - p >= 19) {
-        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i s1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), space);
-        const __m128i doubled = _mm_and_si128(_mm_cmpeq_epi8(c0, space), s1);
-        const __m128i joined = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(c0, comma), s1),
-            _mm_and_si128(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), cr),
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), lf)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(doubled, joined));
-        // The output never runs ahead of the input, so a full store stays inside it.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c0);
-        if (!mask) {
-            dst += 16;
-            p += 16;
-            continue;
-        }
-        const int skip = __builtin_ctz(static_cast<unsigned>(mask));
-        dst += skip;
-        p += skip;
-        handleEvent();
     }
-#endif
-    while (p < end) handleEvent();
     out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }

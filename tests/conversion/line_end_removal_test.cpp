@@ -31,6 +31,23 @@ TEST(LineEndRemoval, MatchesTheLiteralPassAroundTwoToThe21) {
     EXPECT_EQ(removeLineEnds(std::string(p + 1, ' ')), "  ");
 }
 
+// The scan works on 64-byte windows: random texts put runs, joins and near
+// misses across every window boundary.
+TEST(LineEndRemoval, MatchesTheLiteralPassOnRandomTexts) {
+    const char* pieces[] = {" ", "  ", "   ", "        ", ", \r\n", ",", ", ", "\r", "\n", "\r\n",
+                            "0.5", "-12", "a", ""};
+    const std::string longRun(70, ' ');
+    pieces[std::size(pieces) - 1] = longRun.c_str();
+    std::uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t size = next() % 600;
+        while (text.size() < size) text += pieces[(next() >> 8) % std::size(pieces)];
+        ASSERT_EQ(removeLineEnds(text), reference::literalPass(text)) << "round " << round;
+    }
+}
+
 struct RemovalCase {
     const char* input;
     const char* expected;
