@@ -200,16 +200,15 @@ class FilteringRun {
         char* limit = block_.limit();
         // Field 0, before the leading space, is skipped. Commas are dropped
         // from the fields, which is the same as dropping them from the line.
-        const char* p = SOR.data();
-        const char* const end = p + SOR.size();
-        while (p < end && *p != ' ') ++p;
-        while (p < end) {
-            ++p; // the space that ends the previous field
+        // The spaces are found ahead of the fields, as in faceBlock.
+        const char* const end = SOR.data() + SOR.size();
+        const char* fieldStart = nullptr;
+        auto onField = [&](const char* fieldEnd) {
             if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
                 w = block_.room(w, kFieldRoom);
                 limit = block_.limit();
             }
-            p = copyFieldWithoutCommas(p, end, w, limit);
+            copyFieldWithoutCommas(fieldStart, fieldEnd, end, w, limit);
             *w++ = ' ';
             if (++O > 2) {
                 block_.end(w);
@@ -217,7 +216,12 @@ class FilteringRun {
                 w = startStatement('v');
                 limit = block_.limit();
             }
-        }
+        };
+        forEachByte(SOR, ' ', [&](const char* space) {
+            if (fieldStart) onField(space);
+            fieldStart = space + 1;
+        });
+        if (fieldStart) onField(end);
         O_ = O;
     }
 
@@ -327,38 +331,32 @@ class FilteringRun {
         return w;
     }
 
-    // Copies the field starting at `p` (up to the next space or `end`) to `w`
-    // without its commas; returns where the field ends. `w` has kFieldRoom
-    // bytes of room up to `limit`; both move when a long field needs more.
-    const char* copyFieldWithoutCommas(const char* p, const char* end, char*& w, char*& limit) {
+    // Copies the field [p, fieldEnd) of a line ending at `lineEnd` to `w`
+    // without its commas. `w` has kFieldRoom bytes of room up to `limit`;
+    // both move when a long field needs more.
+    void copyFieldWithoutCommas(const char* p, const char* fieldEnd, const char* lineEnd, char*& w, char*& limit) {
+        const auto size = static_cast<unsigned>(fieldEnd - p);
 #if defined(__SSE2__)
         // Coordinates are short, and a comma, if any, ends the field: one
         // 16-byte step covers nearly every field.
-        if (end - p >= 16) {
+        if (fieldEnd - p <= 16 && lineEnd - p >= 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
             const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))));
-            if (spaces) {
-                const auto length = static_cast<unsigned>(__builtin_ctz(spaces));
-                const unsigned inField = commas & ((1u << length) - 1);
-                if (inField == 0 || inField == 1u << (length - 1)) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-                    w += length - (inField ? 1 : 0);
-                    return p + length;
-                }
+            const unsigned inField = commas & ((1u << size) - 1);
+            if (inField == 0 || inField == 1u << (size - 1)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+                w += size - (inField ? 1 : 0);
+                return;
             }
         }
 #endif
         // Long fields and commas inside a field: byte by byte.
-        const char* const spaceAt = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
-        const char* const stop = spaceAt ? spaceAt : end;
-        w = block_.room(w, static_cast<std::size_t>(stop - p) + kFieldRoom);
+        w = block_.room(w, size + kFieldRoom);
         limit = block_.limit();
-        for (; p < stop; ++p) {
+        for (; p < fieldEnd; ++p) {
             *w = *p;
             w += *p != ',';
         }
-        return p;
     }
 
     char* fieldBuffer(std::size_t size) {
