@@ -40,15 +40,14 @@ bool isJoin(const char* p) {
     return p[0] == ',' && p[1] == ' ' && p[2] == '\r' && p[3] == '\n';
 }
 
-} // namespace
+// The output is never longer than the input; this much more room lets the
+// copies work 16 bytes at a time.
+constexpr std::size_t kSlack = 64;
 
-std::string removeLineEnds(std::string_view text) {
-    // The output is never longer than the input; the slack lets the copies
-    // work 16 bytes at a time.
-    constexpr std::size_t kSlack = 64;
-    std::string out;
-    out.resize(text.size() + kSlack);
-    char* dst = out.data();
+// Writes the text without its line ends to `out` (text.size() + kSlack
+// bytes); returns its size.
+std::size_t removeInto(std::string_view text, char* const out) {
+    char* dst = out;
     const char* p = text.data();
     const char* const end = p + text.size();
     // The join pattern ", " CR LF cannot overlap itself, and replacing it by ","
@@ -123,7 +122,21 @@ std::string removeLineEnds(std::string_view text) {
             *dst++ = *p++;
         }
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return static_cast<std::size_t>(dst - out);
+}
+
+} // namespace
+
+std::string removeLineEnds(std::string_view text) {
+    std::string out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // Written once, not zeroed first: the zeroing alone costs a tenth of the pass.
+    out.resize_and_overwrite(text.size() + kSlack,
+                             [&](char* buffer, std::size_t) { return removeInto(text, buffer); });
+#else
+    out.resize(text.size() + kSlack);
+    out.resize(removeInto(text, out.data()));
+#endif
     return out;
 }
 
