@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+// For the per-byte handlers of the scans below: a call per byte found would
+// cost more than the handling.
+#if defined(__GNUC__)
+#define WRML_INLINE __attribute__((always_inline))
+#else
+#define WRML_INLINE
+#endif
+
 namespace wrml {
 
 /// First position in [p, end) holding `a` or `b`, or `end`.

@@ -203,7 +203,7 @@ class FilteringRun {
         // The spaces are found ahead of the fields, as in faceBlock.
         const char* const end = SOR.data() + SOR.size();
         const char* fieldStart = nullptr;
-        auto onField = [&](const char* fieldEnd) {
+        auto onField = [&](const char* fieldEnd) WRML_INLINE {
             if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
                 w = block_.room(w, kFieldRoom);
                 limit = block_.limit();
@@ -217,7 +217,7 @@ class FilteringRun {
                 limit = block_.limit();
             }
         };
-        forEachByte(SOR, ' ', [&](const char* space) {
+        forEachByte(SOR, ' ', [&](const char* space) WRML_INLINE {
             if (fieldStart) onField(space);
             fieldStart = space + 1;
         });
@@ -233,7 +233,7 @@ class FilteringRun {
         const char* fieldStart = SOR.data();
         // The commas are found ahead of the fields, so reading one field never
         // waits for the one before it.
-        auto onField = [&](const char* fieldEnd) {
+        auto onField = [&](const char* fieldEnd) WRML_INLINE {
             if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
                 w = block_.room(w, kFieldRoom);
                 limit = block_.limit();
