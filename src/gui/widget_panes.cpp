@@ -166,6 +166,17 @@ void EditorPane::add(std::string_view line) {
     pushing_ = false;
 }
 
+void EditorPane::addLines(std::string_view block, std::int32_t lines) {
+    // A shown pane takes the lines one by one, as from add().
+    if (visible() && !widgetBehind_) {
+        TextPane::addLines(block, lines);
+        return;
+    }
+    pull();
+    model_.addLines(block, lines);
+    widgetBehind_ = true;
+}
+
 void EditorPane::clear() { setText(std::string()); }
 
 void EditorPane::setVisible(bool visible) {

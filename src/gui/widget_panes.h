@@ -36,6 +36,7 @@ class EditorPane final : public TextPane {
     std::int32_t count() const override;
     std::string_view line(std::int32_t i) const override;
     void add(std::string_view line) override;
+    void addLines(std::string_view block, std::int32_t lines) override;
     void clear() override;
     void setVisible(bool visible) override;
     bool visible() const override;

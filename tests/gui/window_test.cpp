@@ -465,14 +465,14 @@ class WindowTest : public QObject {
         pane.setVisible(false);
         pane.clear();
         pane.add("obj.end");
-        pane.add("");
-        QCOMPARE(pane.text(), std::string_view("obj.end\r\n\r\n"));
-        QCOMPARE(pane.count(), 2);
+        pane.addLines("f 1 2 3 \r\n\r\n", 2);
+        QCOMPARE(pane.text(), std::string_view("obj.end\r\nf 1 2 3 \r\n\r\n"));
+        QCOMPARE(pane.count(), 3);
         QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("old"));
         QCOMPARE(changes.count(), 0);
         pane.setVisible(true);
         QVERIFY(form->Memo3->isVisible());
-        QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("obj.end\n\n"));
+        QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("obj.end\nf 1 2 3 \n\n"));
         QCOMPARE(changes.count(), 1);
     }
 
@@ -496,6 +496,12 @@ class WindowTest : public QObject {
                  paneText);
         QCOMPARE(form->Memo3->toPlainText(), widgetText);
         QCOMPARE(pane.count(), 2 - int(start.isEmpty()));
+        // A block of lines lands the same way.
+        pane.addLines("z\r\n\r\n", 2);
+        QCOMPARE(QByteArray(pane.text().data(), static_cast<qsizetype>(pane.text().size())),
+                 paneText + "z\r\n\r\n");
+        QCOMPARE(form->Memo3->toPlainText(), widgetText + "z\n\n");
+        QCOMPARE(pane.count(), 4 - int(start.isEmpty()));
     }
 
     void test_barRange_data() {
