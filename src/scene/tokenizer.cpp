@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wrml::scene {
 
 namespace {
@@ -39,6 +43,15 @@ void Tokenizer::skipSpace() {
     const char* p = p_;
     while (p != end_) {
         const char c = *p;
+#if defined(__SSE2__)
+        // Indentation: runs of blanks, 16 at a time.
+        if (c == ' ' && end_ - p >= 16) {
+            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
+            p += blanks == 0xFFFF ? 16 : __builtin_ctz(~blanks);
+            continue;
+        }
+#endif
         if (isSpace(c)) {
             if (c == '\n') ++line_;
             ++p;
@@ -175,8 +188,39 @@ bool Tokenizer::moveToNumber() {
     return true;
 }
 
+namespace {
+
+// Powers of ten that a float holds exactly.
+constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// Plain decimals whose digits make at most 2^24, as nearly every exporter writes them:
+// the digits and the power of ten are exact floats, so one division rounds
+// exactly as a full conversion would. Null when the number is anything else.
+const char* readPlainDecimal(const char* p, const char* end, float& value) {
+    const bool negative = p != end && *p == '-';
+    const char* q = negative ? p + 1 : p;
+    std::uint32_t digits = 0;
+    int count = 0, fraction = 0;
+    for (; q != end && static_cast<unsigned>(*q - '0') < 10 && count < 9; ++q, ++count)
+        digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    if (q != end && *q == '.') {
+        for (++q; q != end && static_cast<unsigned>(*q - '0') < 10 && count < 9; ++q, ++count, ++fraction)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    }
+    if (count == 0 || digits > (1u << 24) || fraction > 10 || (q != end && !isDelimiter(*q))) return nullptr;
+    const float magnitude = static_cast<float>(digits) / kExactPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return q;
+}
+
+} // namespace
+
 bool Tokenizer::readFloat(float& value) {
     if (!moveToNumber()) return false;
+    if (const char* stop = readPlainDecimal(p_, end_, value)) {
+        p_ = stop;
+        return true;
+    }
     const char* begin = p_;
     const char* s = *p_ == '+' ? p_ + 1 : p_;
     auto [ptr, ec] = std::from_chars(s, end_, value);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace wrml::scene {
 namespace {
@@ -23,6 +28,36 @@ TEST(Tokenizer, ReadsEveryVrmlNumberForm) {
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
         EXPECT_EQ(t.next().kind, TokenKind::End) << c.text;
+    }
+}
+
+// Short decimals take a quicker way than the general conversion; both must
+// give the same float for every digit count and point position.
+TEST(Tokenizer, ShortDecimalsReadExactlyAsTheGeneralConversion) {
+    std::uint32_t seed = 3;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::string text;
+    std::vector<std::string> numbers = {"16777216", "16777217", "1677721.7", "0.000000001", "0.0000000001",
+                                        "99999999", "123456789", "-0.0", "0", "5.", ".5"};
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(next() % 10);
+        std::string n = next() % 2 ? "-" : "";
+        const int point = static_cast<int>(next() % static_cast<std::uint32_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) n += '.';
+            n += static_cast<char>('0' + next() % 10);
+        }
+        numbers.push_back(n);
+    }
+    for (const std::string& n : numbers) text += n + " ";
+    Tokenizer t(text);
+    for (const std::string& n : numbers) {
+        float expected = 0;
+        const char* start = n.data();
+        ASSERT_EQ(std::from_chars(start, start + n.size(), expected).ec, std::errc()) << n;
+        float v = 0;
+        ASSERT_TRUE(t.readFloat(v)) << n;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(expected)) << n;
     }
 }
 
