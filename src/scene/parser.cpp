@@ -292,11 +292,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
         // Read into reused memory, then stored at its exact size.
         auto& list = intScratch_;
         list.clear();
-        std::int32_t v = 0;
-        while (!tok_.takeCloseBracket()) {
-            if (!tok_.readInt(v)) fail(tok_.peek(), "an integer or \"]\"");
-            list.push_back(v);
-        }
+        if (!tok_.readIntList(list)) fail(tok_.peek(), "an integer or \"]\"");
         value.ints.assign(list.begin(), list.end());
         return;
     }
@@ -308,11 +304,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
         const SourcePos pos = tok_.position();
         auto& list = floatScratch_;
         list.clear();
-        float v = 0;
-        while (!tok_.takeCloseBracket()) {
-            if (!tok_.readFloat(v)) fail(tok_.peek(), "a number or \"]\"");
-            list.push_back(v);
-        }
+        if (!tok_.readFloatList(list)) fail(tok_.peek(), "a number or \"]\"");
         const auto n = static_cast<std::size_t>(floatsPerValue(type));
         if (list.size() % n != 0) {
             warn(pos, std::to_string(list.size()) + " numbers do not make whole values of " +

@@ -45,7 +45,7 @@ void Tokenizer::skipSpace() {
         const char c = *p;
 #if defined(__SSE2__)
         // Indentation: runs of blanks, 16 at a time.
-        if (c == ' ' && end_ - p >= 16) {
+        if (c == ' ' && end_ - p >= 16 && p[1] == ' ') {
             const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
             p += blanks == 0xFFFF ? 16 : __builtin_ctz(~blanks);
@@ -213,7 +213,54 @@ const char* readPlainDecimal(const char* p, const char* end, float& value) {
     return q;
 }
 
+// Plain decimal integers, as nearly every index is written. Null when the
+// number is anything else.
+const char* readPlainInt(const char* q, const char* end, std::int32_t& value) {
+    const bool minus = q != end && *q == '-';
+    if (minus) ++q;
+    const char* digits = q;
+    std::uint64_t u = 0;
+    while (q != end && q - digits < 10 && static_cast<unsigned>(*q - '0') < 10) {
+        u = u * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+    }
+    const bool ends = q == end || isDelimiter(*q);
+    if (q == digits || !ends || u > (minus ? 2147483648u : 2147483647u)) return nullptr;
+    value = minus ? static_cast<std::int32_t>(-static_cast<std::int64_t>(u)) : static_cast<std::int32_t>(u);
+    return q;
+}
+
 } // namespace
+
+template <typename T, typename ReadPlain, typename ReadAny>
+bool Tokenizer::readList(std::vector<T>& out, ReadPlain readPlain, ReadAny readAny) {
+    for (;;) {
+        if (!hasPeeked_) {
+            // Between the numbers of one line: blanks and commas only.
+            const char* p = p_;
+            while (p != end_ && (*p == ' ' || *p == ',')) ++p;
+            p_ = p;
+            T value;
+            if (const char* stop = readPlain(p, end_, value)) {
+                p_ = stop;
+                out.push_back(value);
+                continue;
+            }
+        }
+        if (takeCloseBracket()) return true;
+        T value;
+        if (!(this->*readAny)(value)) return false;
+        out.push_back(value);
+    }
+}
+
+bool Tokenizer::readIntList(std::vector<std::int32_t>& out) {
+    return readList(out, readPlainInt, &Tokenizer::readInt);
+}
+
+bool Tokenizer::readFloatList(std::vector<float>& out) {
+    return readList(out, readPlainDecimal, &Tokenizer::readFloat);
+}
 
 bool Tokenizer::readFloat(float& value) {
     if (!moveToNumber()) return false;
@@ -253,23 +300,9 @@ bool Tokenizer::readFloat(float& value) {
 bool Tokenizer::readInt(std::int32_t& value) {
     if (!moveToNumber()) return false;
     const char* begin = p_;
-    {
-        // Fast path for the common case, plain decimal indices.
-        const char* q = p_;
-        const bool minus = *q == '-';
-        if (minus) ++q;
-        const char* digits = q;
-        std::uint64_t u = 0;
-        while (q != end_ && q - digits < 10 && static_cast<unsigned>(*q - '0') < 10) {
-            u = u * 10 + static_cast<unsigned>(*q - '0');
-            ++q;
-        }
-        const bool ends = q == end_ || isDelimiter(*q);
-        if (q != digits && ends && u <= (minus ? 2147483648u : 2147483647u)) {
-            value = minus ? static_cast<std::int32_t>(-static_cast<std::int64_t>(u)) : static_cast<std::int32_t>(u);
-            p_ = q;
-            return true;
-        }
+    if (const char* stop = readPlainInt(p_, end_, value)) {
+        p_ = stop;
+        return true;
     }
     const char* s = p_;
     bool negative = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wrml::scene {
 
@@ -49,6 +50,11 @@ class Tokenizer {
     bool readInt(std::int32_t& value);
     /// True (and consumed) when the next token is "]".
     bool takeCloseBracket();
+    /// Reads numbers as readInt / readFloat do, appending them to `out`, up to
+    /// and including the "]" that ends the list. False when something else
+    /// comes first; the numbers before it are kept and it is not consumed.
+    bool readIntList(std::vector<std::int32_t>& out);
+    bool readFloatList(std::vector<float>& out);
 
     /// Continues scanning at `pos` (from position()).
     void seek(SourcePos pos);
@@ -72,6 +78,8 @@ class Tokenizer {
     Token scan();
     // Positions at the next token when it is a number (peeked or not); false otherwise.
     bool moveToNumber();
+    template <typename T, typename ReadPlain, typename ReadAny>
+    bool readList(std::vector<T>& out, ReadPlain readPlain, ReadAny readAny);
 
     std::string_view text_;
     const char* p_;

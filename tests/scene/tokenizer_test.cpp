@@ -61,6 +61,22 @@ TEST(Tokenizer, ShortDecimalsReadExactlyAsTheGeneralConversion) {
     }
 }
 
+TEST(Tokenizer, ListsMixEveryNumberFormAndStopAtWhatIsNotOne) {
+    Tokenizer ints("1, 2 0x10,-3 # note ]\n +4\t5,\n]  7");
+    std::vector<std::int32_t> got;
+    ASSERT_TRUE(ints.readIntList(got));
+    EXPECT_EQ(got, (std::vector<std::int32_t>{1, 2, 16, -3, 4, 5}));
+    EXPECT_EQ(ints.position().line, 3u);
+    ASSERT_TRUE(ints.readInt(got.emplace_back()));
+    EXPECT_EQ(got.back(), 7);
+
+    Tokenizer floats(".5 1e2, -0 3 } ]");
+    std::vector<float> values;
+    EXPECT_FALSE(floats.readFloatList(values));
+    EXPECT_EQ(values, (std::vector<float>{0.5f, 100.0f, -0.0f, 3.0f}));
+    EXPECT_EQ(floats.next().kind, TokenKind::CloseBrace);
+}
+
 TEST(Tokenizer, ReadsDecimalAndHexadecimalIntegers) {
     Tokenizer t("0x1F -1 +7 0XfF 2147483647 -2147483648 0xFFFFFFFF");
     const std::int32_t expected[] = {31, -1, 7, 255, 2147483647, INT32_MIN, -1};
