@@ -285,7 +285,8 @@ class FilteringRun {
             const bool marker = length == 2 && p[lead] == '-' && p[lead + 1] == '1';
             return marker ? w : nullptr;
         }
-        if (length > 9 || (length > 1 && p[lead] == '0')) return nullptr;
+        // The number's own 16 bytes must lie inside the line too.
+        if (length > 9 || (length > 1 && p[lead] == '0') || lineEnd - (p + lead) < 16) return nullptr;
         // One more than the number, written on its text: the lowest digit
         // that is not a nine goes up by one and the nines after it become
         // zeros. All nines get one digit more, the rare way.

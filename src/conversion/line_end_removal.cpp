@@ -80,7 +80,8 @@ std::size_t removeInto(std::string_view text, char* const out) {
             if ((doubled >> at) & 1) {
                 copyChunks(dst, copied, static_cast<std::size_t>(event - copied));
                 dst += event - copied;
-                const auto run = static_cast<unsigned>(__builtin_ctzll(~(spaces >> at)));
+                const std::uint64_t past = ~(spaces >> at);
+                const auto run = past ? static_cast<unsigned>(__builtin_ctzll(past)) : 64u;
                 if (at + run >= 64) {
                     // The run may go on past the window: count it all.
                     p = event;

@@ -190,6 +190,23 @@ TEST(FilteringPass, FaceFieldsMatchTheLiteralRule) {
     }
 }
 
+// The last line ends where the text's memory ends; reading its fields must
+// not look past it (the sanitizer build checks).
+TEST(FilteringPass, FieldsAtTheVeryEndOfTheTextAreReadInsideIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"   7,  8,  9, -1", "f 8 9 10 \r\nobj.end\r\n"},
+        {"   7,  8,  9,  1", "f 8 9 10 2 \r\nobj.end\r\n"},
+        {" 1,   22222222,  3", "obj.end\r\n"},
+    };
+    for (const auto& [last, expected] : cases) {
+        InMemoryForm form;
+        form.Memo2.setText(std::string(" coordIndex [\r\n") + last);
+        auto panes = form.panes();
+        Button3Click(panes, nullptr);
+        EXPECT_TRUE(startsWith(std::string(form.Memo3.text()), expected)) << form.Memo3.text();
+    }
+}
+
 TEST(FilteringPass, FacesAreCutEveryFourFields) {
     const std::string out = filter({" coordIndex [", " 0, 1, 2, 3, -1, 4, 5, 6, -1"});
     EXPECT_EQ(out, "f 1 2 3 4 \r\nf 5 6 7 \r\nobj.end\r\n\r\n" + kGroupBlockEmpty);
