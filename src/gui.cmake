@@ -22,7 +22,7 @@ set_target_properties(wrml_window PROPERTIES
 target_include_directories(wrml_window PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src
   ${CMAKE_CURRENT_BINARY_DIR}/wrml_window_autogen/include)
-target_link_libraries(wrml_window PUBLIC wrml_conversion wrml_scene Qt6::Widgets)
+target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets)
 
 add_executable(wrmltolumivex WIN32 src/wrmltolumivex.cpp)
 # Large pane texts on huge pages, as in the command (empty in sanitizer builds).

@@ -3,10 +3,7 @@
 #include "gui/error_dialog.h"
 
 #include "convert_action.h"
-#include "filtering_pass.h"
-#include "line_end_removal.h"
 #include "model_loading.h"
-#include "scene_reader.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -54,11 +51,6 @@ std::filesystem::path toPath(const QString& path) {
 std::optional<QString> showOpenDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
-}
-
-// The filtering pass writes every face as a line "f a b c".
-bool hasFaceStatement(std::string_view script) {
-    return script.starts_with("f ") || script.find("\r\nf ") != std::string_view::npos;
 }
 
 // Warnings, one a line, as a tooltip: escaped, since a warning quotes names
@@ -209,25 +201,21 @@ void TForm1::runExclusive(const std::function<void()>& pass) {
     pass();
 }
 
-void TForm1::BitBtn2Click(QObject* Sender) {
-    runExclusive([this, Sender] {
+void TForm1::BitBtn2Click(QObject*) {
+    runExclusive([this] {
         Label2->clear();
         Label2->setToolTip(QString());
         Label2->hide();
-        if (ra4->isChecked()) {
-            std::vector<std::string> warnings;
-            const std::optional<std::filesystem::path> folder = openedFolder_;
-            wrml::convertThroughReader(bindings_->panes, Sender, [&](std::string_view text) {
-                wrml::scene::SceneReadResult read = wrml::scene::readScene(text, folder);
-                warnings = std::move(read.warnings);
-                return std::move(read.classicText);
-            });
-            showWarnings(warnings);
-        } else {
-            wrml::BitBtn2Click(bindings_->panes, Sender);
-            if (!hasFaceStatement(bindings_->output.text()))
-                showNote(QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
-        }
+        wrml::ConversionOptions options;
+        options.addToGroup = cb1->isChecked();
+        options.smoothFaces = !ra1->isChecked();
+        options.reader = ra4->isChecked() ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+        options.baseFolder = openedFolder_;
+        const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options);
+        if (options.reader == wrml::Reader::Scene)
+            showWarnings(counts.warnings);
+        else if (counts.faces == 0)
+            showNote(QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
     });
 }
 

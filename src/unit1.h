@@ -29,10 +29,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
     /// Open: asks `od` for a file, then openModelFile. Cancel changes nothing.
     void BitBtn1Click(QObject* Sender);
-    /// Convert: both passes over Memo1, or over what the scene reader makes
-    /// of it when "VRML97 scene" (`ra4`) is selected; Label2 then tells of the
-    /// reader's warnings, or of a line layout without shapes. A click while a
-    /// run is in progress is ignored.
+    /// Convert: both passes over Memo1, or the scene reader when "VRML97
+    /// scene" (`ra4`) is selected; Label2 then tells of the reader's
+    /// warnings, or of a line layout without shapes. A click while a run is
+    /// in progress is ignored.
     void BitBtn2Click(QObject* Sender);
     /// Copy: selects all of Memo3 and puts its text on the clipboard.
     /// Throws ClipboardError when the clipboard refuses it.

@@ -176,15 +176,17 @@ int main(int argc, char** argv) {
     editor.show();
     const double showInput = seconds([&] { wrml::gui::setEditorText(editor, text); });
     editor.clear();
+    wrml::StringSink script;
+    const double read = scene ? seconds([&] { wrml::scene::readScene(text, {}, script); }) : 0;
+    script = {};
     std::string layout;
-    const double read = scene ? seconds([&] { layout = wrml::scene::readScene(text, std::nullopt).classicText; }) : 0;
-    const double join = seconds([&] { layout = wrml::removeLineEnds(scene ? layout : text); });
+    const double join = scene ? 0 : seconds([&] { layout = wrml::removeLineEnds(text); });
     text.clear();
     text.shrink_to_fit();
     layout.clear();
     layout.shrink_to_fit();
     const double showOutput = seconds([&] { wrml::gui::setEditorText(editor, output); });
-    std::printf("parts: load_s=%.2f set_input_s=%.2f read_scene_s=%.2f line_end_removal_s=%.2f "
+    std::printf("parts: load_s=%.2f set_input_s=%.2f read_scene_to_script_s=%.2f line_end_removal_s=%.2f "
                 "set_output_s=%.2f\n",
                 load, showInput, read, join, showOutput);
     return 0;

@@ -1,11 +1,12 @@
-// Speed and memory of the scene reader: parse + flatten + layout text.
+// Speed and memory of the scene reader: parse, flatten and script, in memory.
+// The command's end-to-end figure against VTK's importer is bench/scene_vs_vtk.sh.
 //
 //   scene_bench                       generated models of 125k to 1M triangles
 //   WRML_SCENE_BENCH_FILE=x.wrl scene_bench   also a real file
 //
 // Counters: bytes_per_second is input bytes; peak_x_input is the most heap
 // memory in use during one read, input text included, over the input's size.
-#include "conversion/model_loading.h"
+#include "model_loading.h"
 #include "scene_reader.h"
 #include "scene_model_generator.h"
 
@@ -72,9 +73,10 @@ void measure(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         resetPeak();
         const std::size_t before = gInUse.load();
-        auto r = wrml::scene::readScene(text, std::nullopt);
-        outBytes = r.classicText.size();
-        benchmark::DoNotOptimize(r.classicText.data());
+        wrml::StringSink script;
+        wrml::scene::readScene(text, {}, script);
+        outBytes = script.text.size();
+        benchmark::DoNotOptimize(script.text.data());
         peakBytes = gPeak.load() - before + text.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

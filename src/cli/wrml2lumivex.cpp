@@ -1,118 +1,70 @@
 // wrml2lumivex: the Convert action for batch work and pipelines, on the same
-// conversion as the window, with the window's default options.
-#include "atomic_output.h"
-#include "conversion_error.h"
-#include "convert_action.h"
-#include "in_memory_panes.h"
-#include "model_loading.h"
-#include "scene_reader.h"
+// engine as the window, with the window's default options.
+#include "batch.h"
+#include "file_conversion.h"
+#include "output_sinks.h"
+#include "progress_line.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
-#include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include <vector>
 
 namespace {
 
 constexpr const char* kProgram = "wrml2lumivex";
 constexpr const char* kUsage =
     "Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no] [--reader lines|scene] [--quiet]\n"
-    "                    [-o OUT] [FILE|-]";
+    "                    [-o OUT] [FILE|-]\n"
+    "       wrml2lumivex [options] --output-dir DIR FILE...";
 
 struct Options {
     bool noGroup = false;
     std::string smoothFaces = "yes";
     std::string output;
-    std::string input = "-";
+    std::string outputDir;
+    std::vector<std::string> inputs;
     std::string reader = "lines";
     bool quiet = false;
 };
 
-std::string readStandardInput() {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
-        bytes.append(buffer, n);
-        if (n < sizeof buffer) {
-            if (std::ferror(stdin))
-                throw wrml::FileError("Unable to read standard input: " +
-                                      std::generic_category().message(errno));
-            return bytes;
-        }
-    }
-}
+[[noreturn]] void usageError(const std::string& message) { throw CLI::ValidationError(message); }
 
-void writeStandardOutput(std::string_view text) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw wrml::FileError("Unable to write standard output: " +
-                              std::generic_category().message(errno));
+void checkInputs(const Options& options) {
+    if (options.outputDir.empty()) {
+        if (options.inputs.size() > 1) usageError("one FILE at a time; use --output-dir DIR for several");
+        return;
+    }
+    if (!options.output.empty()) usageError("--output and --output-dir cannot be used together");
+    if (options.inputs.empty()) usageError("--output-dir needs at least one FILE");
+    for (const std::string& input : options.inputs)
+        if (input == "-") usageError("--output-dir converts files; standard input has no name to give its script");
 }
 
 int run(const Options& options) {
-    const bool fromStdin = options.input == "-";
-    const std::string name = fromStdin ? std::string("standard input") : options.input;
-    try {
-        wrml::InMemoryForm form;
-        form.cb1.setChecked(!options.noGroup);
-        form.ra1.setChecked(options.smoothFaces == "no");
-        {
-            const std::string bytes =
-                fromStdin ? readStandardInput() : wrml::readFileBytes(options.input);
-            form.Memo1.setText(wrml::decodeModelBytes(bytes, name));
-        }
-        auto panes = form.panes();
-        if (options.reader == "scene") {
-            // Inlines resolve against the model's own folder; piped text has none.
-            std::optional<std::filesystem::path> folder;
-            if (!fromStdin) folder = std::filesystem::absolute(options.input).parent_path();
-            wrml::convertThroughReader(panes, nullptr, [&](std::string_view text) {
-                wrml::scene::SceneReadResult read = wrml::scene::readScene(text, folder);
-                if (!options.quiet)
-                    for (const auto& warning : read.warnings)
-                        std::cerr << kProgram << ": " << name << ": warning: " << warning << '\n';
-                return std::move(read.classicText);
-            });
-        } else {
-            wrml::BitBtn2Click(panes, nullptr);
-        }
-        // Memo1 and Memo2 are no longer needed: free them before the output is written.
-        form.Memo1.clear();
-        form.Memo2.clear();
-        const std::string text = form.Memo3.takeText();
-        if (options.output.empty())
-            writeStandardOutput(text);
-        else
-            wrml::writeFileAtomically(options.output, text);
-        return 0;
-    } catch (const wrml::ConversionError& e) {
-        std::cerr << kProgram << ": " << name << ": " << e.what() << '\n';
-    } catch (const wrml::scene::SceneError& e) {
-        std::cerr << kProgram << ": " << name << ": " << e.what() << '\n';
-    } catch (const wrml::FileError& e) {
-        std::cerr << kProgram << ": " << e.what() << '\n';
-    } catch (const std::bad_alloc&) {
-        std::cerr << kProgram << ": " << name << ": out of memory\n";
-    } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << name << ": " << e.what() << '\n';
+    wrml::ConversionOptions conversion;
+    conversion.addToGroup = !options.noGroup;
+    conversion.smoothFaces = options.smoothFaces == "yes";
+    conversion.reader = options.reader == "scene" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+    const bool showProgress = !options.quiet && wrml::standardErrorIsTerminal();
+
+    if (!options.outputDir.empty())
+        return wrml::runBatch({options.inputs, options.outputDir, conversion, options.quiet, showProgress});
+
+    const std::string input = options.inputs.empty() ? std::string("-") : options.inputs.front();
+    wrml::ProgressLine progress(showProgress);
+    wrml::Messages messages(options.quiet, &progress);
+    bool converted = false;
+    if (options.output.empty()) {
+        wrml::StandardOutputSink sink;
+        converted = wrml::convertFile(input, conversion, sink, progress, messages);
+    } else {
+        wrml::FileSink sink(options.output);
+        converted = wrml::convertFile(input, conversion, sink, progress, messages);
     }
-    return 1;
+    progress.erase();
+    return converted ? 0 : 1;
 }
 
 } // namespace
@@ -120,7 +72,15 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     CLI::App app{"Converts a VRML97 (.wrl) model into Lumivex scene script.\n"
                  "Reads FILE, or standard input when FILE is - or missing; gzip-compressed\n"
-                 "files are decompressed. Writes the script to standard output or OUT.",
+                 "files are decompressed. Writes the script to OUT, which is replaced only\n"
+                 "when the conversion succeeds, or to standard output, where the script\n"
+                 "flows as it is made: after an error the exit status is 1 and standard\n"
+                 "output holds the lines written before it.\n"
+                 "With --output-dir, converts every FILE to DIR/NAME.txt in parallel (NAME:\n"
+                 "the file's name without .wrl, .wrz or .gz); a file that fails is reported\n"
+                 "and the others still convert, and the exit status is 1.\n"
+                 "A progress line goes to standard error when it is a terminal and the input\n"
+                 "is over 8 MB.",
                  kProgram};
     Options options;
     app.add_flag("--no-group", options.noGroup, "Do not add the objects to the group");
@@ -130,16 +90,19 @@ int main(int argc, char** argv) {
     app.add_option("-o,--output", options.output,
                    "Write the script to OUT (replaced only when the conversion succeeds)")
         ->type_name("OUT");
-    app.add_option("FILE", options.input, "The model to convert; - for standard input")
-        ->type_name("FILE|-");
+    app.add_option("--output-dir", options.outputDir,
+                   "Convert each FILE to DIR/NAME.txt, in parallel; DIR is made when missing")
+        ->type_name("DIR");
+    app.add_option("FILE", options.inputs, "The model to convert; - for standard input")->type_name("FILE|-");
     app.add_option("--reader", options.reader,
                    "lines: the exporter line layout (default); scene: any VRML97 file")
         ->check(CLI::IsMember({"lines", "scene"}))
         ->type_name("lines|scene");
-    app.add_flag("--quiet", options.quiet, "Do not print the scene reader's warnings");
+    app.add_flag("--quiet", options.quiet, "Print neither the scene reader's warnings nor a progress line");
     app.set_version_flag("--version", std::string(kProgram) + " " + WRML_VERSION);
     try {
         app.parse(argc, argv);
+        checkInputs(options);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;

@@ -1,41 +1,25 @@
 #include "filtering_pass.h"
 
 #include "byte_scan.h"
-#include "conversion_error.h"
+#include "errors.h"
 #include "number_conversion.h"
-#include "statement_block.h"
 
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace wrml {
 
-std::int32_t GR = 0;
+thread_local std::int32_t GR = 0;
 
 namespace {
 
-constexpr std::string_view kGroupStart = "csoport() DEF PLANT";
-constexpr std::string_view kGroupEnd = "csoport.v\xC3\xA9ge";
-constexpr std::string_view kColourStart = "sz\xC3\xADn(#";
-constexpr std::int32_t kRedAbove = 30000;
-
-// Field `n` of `text` split at `sep`, or nullopt when the split has fewer fields.
-std::optional<std::string_view> field(std::string_view text, char sep, std::size_t n) {
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = text.find(sep, begin);
-        if (at == std::string_view::npos) return std::nullopt;
-        begin = at + 1;
-    }
-    const std::size_t end = text.find(sep, begin);
-    return text.substr(begin, end == std::string_view::npos ? text.size() - begin : end - begin);
-}
+constexpr std::size_t kFieldRoom = ScriptWriter::kFieldRoom;
+// The longest keyword, "appearance" and "coordIndex": a longer command word is none.
+constexpr std::size_t kLongestKeyword = 10;
 
 std::string quoted(std::string_view text) {
     std::string message;
@@ -61,12 +45,6 @@ std::int32_t colourValue(std::string_view source, std::string& scratch) {
     const std::optional<double> value = parseCommaDecimal(scratch);
     if (!value) invalidFloat(scratch);
     return colourComponent(*value);
-}
-
-std::int32_t faceField(std::string_view text) {
-    const std::optional<std::int32_t> value = parseInt32(text);
-    if (!value) invalidInteger(text);
-    return *value;
 }
 
 char* writeDecimal(char* w, std::int64_t value) {
@@ -97,302 +75,337 @@ char* incrementDigits(char* first, char* w) {
     return w + 1;
 }
 
-// Room for what one field writes, its separator and a statement's CR LF.
-constexpr std::size_t kFieldRoom = 64;
-
-class FilteringRun {
-  public:
-    explicit FilteringRun(ConversionPanes& panes) : panes_(panes), out_(panes.output), block_(out_) {}
-
-    void run() {
-        out_.setVisible(false);
-        out_.clear();
-        K_ = 0;
-        O_ = 0;
-        GR = 1;
-        SMOOTH_ = panes_.smoothNo.checked() ? "1" : "2";
-        panes_.bar.setMax(panes_.intermediate.count() - 1);
-        panes_.bar.setVisible(true);
-        panes_.rowCounter.setVisible(false);
-
-        const std::int32_t lines = panes_.intermediate.count();
-        for (std::int32_t S = 0; S < lines; ++S) {
-            const std::string_view SOR = panes_.intermediate.line(S);
-            panes_.bar.setPosition(S);
-            panes_.events.processMessages();
-            try {
-                filterLine(SOR);
-            } catch (...) {
-                // What was written before the rejected number stays.
-                block_.flush();
-                throw;
-            }
-            // The pane holds every statement of the earlier lines whenever
-            // events are handled.
-            block_.flush();
-        }
-        writeGroupBlock();
-        block_.flush();
-
-        panes_.bar.setVisible(false);
-        out_.setVisible(true);
-        const std::int32_t rows = out_.count();
-        std::string caption = "ROWS: ";
-        appendDecimal(caption, rows);
-        panes_.rowCounter.setCaption(caption);
-        panes_.rowCounter.setColour(rows > kRedAbove ? LabelColour::Red : LabelColour::Black);
-        panes_.rowCounter.setVisible(true);
-    }
-
-  private:
-    void filterLine(std::string_view SOR) {
-        // A line without a space has no field 1; its command word is empty.
-        const std::string_view PARANCS = field(SOR, ' ', 1).value_or(std::string_view{});
-
-        if (PARANCS == "appearance") writeColour(SOR);
-        if (K_ == 1) {
-            K_ = 0;
-            vertexBlock(SOR);
-        }
-        if (K_ == 2) {
-            K_ = 0;
-            faceBlock(SOR);
-        }
-        if (PARANCS == "point") K_ = 1;
-        if (PARANCS == "coordIndex") K_ = 2;
-    }
-
-    void writeColour(std::string_view SOR) {
-        const auto S1 = field(SOR, ' ', 8);
-        const auto S2 = field(SOR, ' ', 9);
-        const auto S3 = field(SOR, ' ', 10);
-        // An appearance line too short to carry a colour writes none.
-        if (!S1 || !S2 || !S3) return;
-        const std::int32_t RR = colourValue(*S1, scratch_);
-        const std::int32_t GG = colourValue(*S2, scratch_);
-        const std::int32_t BB = colourValue(*S3, scratch_);
-        line_.assign(kColourStart);
-        appendHex(line_, RR);
-        appendHex(line_, GG);
-        appendHex(line_, BB);
-        line_ += ')';
-        block_.add(line_);
-    }
-
-    void vertexBlock(std::string_view SOR) {
-        line_.assign("obj.start(");
-        line_ += SMOOTH_;
-        line_ += ')';
-        // The tick box is read at every object, as the user may change it mid-run.
-        if (panes_.addToGroup.checked()) {
-            line_ += " DEF FACE_";
-            appendDecimal(line_, GR);
-            ++GR;
-        }
-        block_.add(line_);
-
-        // W, the statement being built, is written in place; a partial one at
-        // the end of the line is dropped.
-        // The count and write position live in locals: stores through char
-        // pointers would otherwise reload members after every byte written.
-        std::int32_t O = O_;
-        char* w = startStatement('v');
-        char* limit = block_.limit();
-        // Field 0, before the leading space, is skipped. Commas are dropped
-        // from the fields, which is the same as dropping them from the line.
-        // The spaces are found ahead of the fields, as in faceBlock.
-        const char* const end = SOR.data() + SOR.size();
-        const char* fieldStart = nullptr;
-        auto onField = [&](const char* fieldEnd) WRML_INLINE {
-            if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
-                w = block_.room(w, kFieldRoom);
-                limit = block_.limit();
-            }
-            copyFieldWithoutCommas(fieldStart, fieldEnd, end, w, limit);
-            *w++ = ' ';
-            if (++O > 2) {
-                block_.end(w);
-                O = 0;
-                w = startStatement('v');
-                limit = block_.limit();
-            }
-        };
-        forEachByte(SOR, ' ', [&](const char* space) WRML_INLINE {
-            if (fieldStart) onField(space);
-            fieldStart = space + 1;
-        });
-        if (fieldStart) onField(end);
-        O_ = O;
-    }
-
-    void faceBlock(std::string_view SOR) {
-        std::int32_t O = O_;
-        char* w = startStatement('f');
-        char* limit = block_.limit();
-        const char* const end = SOR.data() + SOR.size();
-        const char* fieldStart = SOR.data();
-        // The commas are found ahead of the fields, so reading one field never
-        // waits for the one before it.
-        auto onField = [&](const char* fieldEnd) WRML_INLINE {
-            if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
-                w = block_.room(w, kFieldRoom);
-                limit = block_.limit();
-            }
-            char* const written = plainFaceField(fieldStart, fieldEnd, end, w);
-            w = written ? written : generalFaceField(fieldStart, fieldEnd, w);
-            if (++O > 3) {
-                block_.end(w);
-                O = 0;
-                w = startStatement('f');
-                limit = block_.limit();
-            }
-            fieldStart = fieldEnd + 1;
-        };
-        forEachByte(SOR, ',', onField);
-        onField(end);
-        O_ = O;
-        block_.add("obj.end");
-        block_.add("");
-    }
-
-    char* startStatement(char letter) {
-        char* w = block_.begin(kFieldRoom);
-        w[0] = letter;
-        w[1] = ' ';
-        return w + 2;
-    }
-
-    // Nearly every face field is spaces, a decimal number without leading
-    // zeros of up to nine digits, spaces; or the same around "-1". Writes such
-    // a field [p, fieldEnd) of a line ending at `lineEnd` at `w` and returns
-    // where the text ends; nullptr when the field is anything else.
-    static char* plainFaceField(const char* p, const char* fieldEnd, const char* lineEnd, char* w) {
+// Nearly every face field is spaces, a decimal number without leading zeros
+// of up to nine digits, spaces; or the same around "-1". Writes such a field
+// [p, fieldEnd) of a piece ending at `pieceEnd` at `w` and returns where the
+// text ends; nullptr when the field is anything else, or too near the
+// piece's end to be read 16 bytes at a time.
+WRML_INLINE inline char* plainFaceField(const char* p, const char* fieldEnd, const char* pieceEnd, char* w) {
 #if defined(__SSE2__)
-        const auto size = static_cast<unsigned>(fieldEnd - p);
-        if (fieldEnd - p > 16 || lineEnd - p < 16) return nullptr;
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
-        const auto digits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)))));
-        const unsigned text = ~spaces & ((1u << size) - 1);
-        if (!text) return nullptr;
-        const auto lead = static_cast<unsigned>(__builtin_ctz(text));
-        const unsigned run = text >> lead;
-        // Spaces inside the field join its pieces: the general way.
-        if (run & (run + 1)) return nullptr;
-        const auto length = static_cast<unsigned>(32 - __builtin_clz(run));
-        if (text & ~digits) {
-            const bool marker = length == 2 && p[lead] == '-' && p[lead + 1] == '1';
-            return marker ? w : nullptr;
-        }
-        // The number's own 16 bytes must lie inside the line too.
-        if (length > 9 || (length > 1 && p[lead] == '0') || lineEnd - (p + lead) < 16) return nullptr;
-        // One more than the number, written on its text: the lowest digit
-        // that is not a nine goes up by one and the nines after it become
-        // zeros. All nines get one digit more, the rare way.
-        const __m128i number = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lead));
-        const auto nines = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(number, _mm_set1_epi8('9'))));
-        const unsigned notNine = ~nines & ((1u << length) - 1);
-        if (notNine) {
-            const auto below = static_cast<unsigned>(31 - __builtin_clz(notNine));
-            const __m128i at = _mm_set1_epi8(static_cast<char>(below));
-            const __m128i position = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            // +1 on that digit, and -9 turns the nines after it into zeros
-            // (what lies beyond the number is overwritten later).
-            const __m128i addend = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(position, at), _mm_set1_epi8(1)),
-                                                _mm_and_si128(_mm_cmpgt_epi8(position, at), _mm_set1_epi8(-9)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_add_epi8(number, addend));
-            w += length;
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), number);
-            w = incrementDigits(w, w + length);
-        }
-        *w++ = ' ';
-        return w;
+    const auto size = static_cast<unsigned>(fieldEnd - p);
+    if (fieldEnd - p > 16 || pieceEnd - p < 16) return nullptr;
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+    const auto digits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)))));
+    const unsigned text = ~spaces & ((1u << size) - 1);
+    if (!text) return nullptr;
+    const auto lead = static_cast<unsigned>(__builtin_ctz(text));
+    const unsigned run = text >> lead;
+    // Spaces inside the field join its pieces: the general way.
+    if (run & (run + 1)) return nullptr;
+    const auto length = static_cast<unsigned>(32 - __builtin_clz(run));
+    if (text & ~digits) {
+        const bool marker = length == 2 && p[lead] == '-' && p[lead + 1] == '1';
+        return marker ? w : nullptr;
+    }
+    // The number's own 16 bytes must lie inside the piece too.
+    if (length > 9 || (length > 1 && p[lead] == '0') || pieceEnd - (p + lead) < 16) return nullptr;
+    // One more than the number, written on its text: the lowest digit that is
+    // not a nine goes up by one and the nines after it become zeros. All
+    // nines get one digit more, the rare way.
+    const __m128i number = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lead));
+    const auto nines = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(number, _mm_set1_epi8('9'))));
+    const unsigned notNine = ~nines & ((1u << length) - 1);
+    if (notNine) {
+        const auto below = static_cast<unsigned>(31 - __builtin_clz(notNine));
+        const __m128i at = _mm_set1_epi8(static_cast<char>(below));
+        const __m128i position = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        // +1 on that digit, and -9 turns the nines after it into zeros (what
+        // lies beyond the number is overwritten later).
+        const __m128i addend = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(position, at), _mm_set1_epi8(1)),
+                                            _mm_and_si128(_mm_cmpgt_epi8(position, at), _mm_set1_epi8(-9)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_add_epi8(number, addend));
+        w += length;
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), number);
+        w = incrementDigits(w, w + length);
+    }
+    *w++ = ' ';
+    return w;
 #else
-        (void)p, (void)fieldEnd, (void)lineEnd, (void)w;
-        return nullptr;
+    (void)p, (void)fieldEnd, (void)pieceEnd, (void)w;
+    return nullptr;
 #endif
-    }
+}
 
-    // Any face field [p, fieldEnd): spaces are dropped from the whole line
-    // before it is split at ",", then the field is "-1" or a number.
-    char* generalFaceField(const char* p, const char* fieldEnd, char* w) {
-        char* const fieldStart = fieldBuffer(static_cast<std::size_t>(fieldEnd - p));
-        char* f = fieldStart;
-        for (; p < fieldEnd; ++p) {
-            *f = *p;
-            f += *p != ' ';
-        }
-        const std::string_view fieldText(fieldStart, static_cast<std::size_t>(f - fieldStart));
-        if (fieldText == "-1") return w;
-        // One more than any 32-bit value still fits: numbers never wrap.
-        w = writeDecimal(w, std::int64_t{faceField(fieldText)} + 1);
-        *w++ = ' ';
-        return w;
-    }
-
-    // Copies the field [p, fieldEnd) of a line ending at `lineEnd` to `w`
-    // without its commas. `w` has kFieldRoom bytes of room up to `limit`;
-    // both move when a long field needs more.
-    void copyFieldWithoutCommas(const char* p, const char* fieldEnd, const char* lineEnd, char*& w, char*& limit) {
-        const auto size = static_cast<unsigned>(fieldEnd - p);
+// Copies [p, fieldEnd) of a piece ending at `pieceEnd` to `w` without its
+// commas. `w` has kFieldRoom bytes of room up to `limit`; both move when a
+// long stretch needs more.
+WRML_INLINE inline void copyWithoutCommas(ScriptWriter& writer, const char* p, const char* fieldEnd,
+                                          const char* pieceEnd, char*& w, char*& limit) {
+    const auto size = static_cast<unsigned>(fieldEnd - p);
 #if defined(__SSE2__)
-        // Coordinates are short, and a comma, if any, ends the field: one
-        // 16-byte step covers nearly every field.
-        if (fieldEnd - p <= 16 && lineEnd - p >= 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))));
-            const unsigned inField = commas & ((1u << size) - 1);
-            if (inField == 0 || inField == 1u << (size - 1)) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-                w += size - (inField ? 1 : 0);
-                return;
-            }
+    // Coordinates are short, and a comma, if any, ends the field: one 16-byte
+    // step covers nearly every field.
+    if (fieldEnd - p <= 16 && pieceEnd - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))));
+        const unsigned inField = commas & ((1u << size) - 1);
+        if (inField == 0 || inField == 1u << (size - 1)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+            w += size - (inField ? 1 : 0);
+            return;
         }
+    }
 #endif
-        // Long fields and commas inside a field: byte by byte.
-        w = block_.room(w, size + kFieldRoom);
-        limit = block_.limit();
-        for (; p < fieldEnd; ++p) {
-            *w = *p;
-            w += *p != ',';
-        }
+    // Long stretches, commas inside a field, and the piece's last bytes: byte by byte.
+    w = writer.room(w, size + kFieldRoom);
+    limit = writer.limit();
+    for (; p < fieldEnd; ++p) {
+        *w = *p;
+        w += *p != ',';
     }
-
-    char* fieldBuffer(std::size_t size) {
-        if (field_.size() < size) field_.resize(size);
-        return field_.data();
-    }
-
-    void writeGroupBlock() {
-        block_.add("");
-        block_.add("hely(0,0,0)");
-        block_.add(kGroupStart);
-        for (std::int32_t n = 1; n < GR; ++n) {
-            line_.assign(" csoport.add(FACE_");
-            appendDecimal(line_, n);
-            line_ += ')';
-            block_.add(line_);
-        }
-        block_.add(kGroupEnd);
-    }
-
-    ConversionPanes& panes_;
-    TextPane& out_;
-    StatementBlock block_;
-    std::int32_t K_ = 0;
-    std::int32_t O_ = 0;
-    std::string field_;
-    std::string_view SMOOTH_;
-    std::string line_;
-    std::string scratch_;
-};
+}
 
 } // namespace
 
-void Button3Click(ConversionPanes& panes, Sender) {
-    FilteringRun(panes).run();
+FilteringPass::FilteringPass(ScriptWriter& writer, bool addToGroup) : writer_(writer), addToGroup_(addToGroup) {
+    GR = 1;
+}
+
+void FilteringPass::feed(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (pendingBreak_ && p < end) {
+        // CR LF and LF CR are one break, also when a piece's edge parts them.
+        if ((*p == '\r' || *p == '\n') && *p != pendingBreak_) ++p;
+        pendingBreak_ = 0;
+    }
+    while (p < end) {
+        const char* const brk = findEither(p, end, '\r', '\n');
+        if (brk > p) {
+            lineOpen_ = true;
+            piece(p, brk);
+        }
+        if (brk == end) break;
+        lineEnd();
+        p = brk + 1;
+        if (p == end) {
+            pendingBreak_ = *brk;
+            break;
+        }
+        if ((*p == '\r' || *p == '\n') && *p != *brk) ++p;
+    }
+}
+
+void FilteringPass::feedLine(std::string_view line) {
+    if (!line.empty()) piece(line.data(), line.data() + line.size());
+    lineEnd();
+}
+
+void FilteringPass::finish() {
+    if (lineOpen_) lineEnd();
+    writer_.groupBlock();
+}
+
+void FilteringPass::piece(const char* p, const char* end) {
+    if (phase_ == Phase::Head) {
+        headPiece(p, end);
+        return;
+    }
+    if (phase_ == Phase::Vertex) vertexPiece(p, end);
+    else if (phase_ == Phase::Face) facePiece(p, end);
+}
+
+// The head of a line, up to where its role is known: the end of field 1, or
+// on an "appearance" line the end of field 10. A data line's head is kept to
+// be handed to its block after the colour; other lines keep only their
+// command word and colour fields, so no line is ever held whole.
+void FilteringPass::headPiece(const char* p, const char* end) {
+    const bool keep = K_ != 0;
+    while (p < end) {
+        const char* space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
+        const char* const fieldEnd = space ? space : end;
+        // Field 0 matters only to a face block: a vertex block skips it.
+        if (keep && (spaces_ > 0 || K_ == 2)) head_.append(p, fieldEnd);
+        if (spaces_ == 1) {
+            PARANCS_.append(p, std::min<std::size_t>(static_cast<std::size_t>(fieldEnd - p),
+                                                     kLongestKeyword + 1 - std::min(PARANCS_.size(), kLongestKeyword + 1)));
+            if (PARANCS_.size() > kLongestKeyword) {
+                longCommand_ = true;
+                decide();
+                piece(fieldEnd, end);
+                return;
+            }
+        } else if (spaces_ >= 8 && spaces_ <= 10) {
+            colourFields_[spaces_ - 8].append(p, fieldEnd);
+        }
+        if (!space) return;
+        // A space ends the field: is the line's role known now?
+        if ((spaces_ == 1 && PARANCS_ != "appearance") || spaces_ == 10) {
+            decide();
+            piece(space, end);
+            return;
+        }
+        if (keep) head_ += ' ';
+        ++spaces_;
+        p = space + 1;
+    }
+}
+
+void FilteringPass::decide() {
+    const bool appearance = !longCommand_ && spaces_ >= 1 && PARANCS_ == "appearance";
+    // An appearance line too short to carry a colour writes none.
+    if (appearance && spaces_ >= 10) writeColour();
+    // Swapped, not moved: both buffers keep their room from line to line.
+    replay_.swap(head_);
+    head_.clear();
+    const std::string& head = replay_;
+    if (K_ == 1) {
+        K_ = 0;
+        phase_ = Phase::Vertex;
+        // The tick box is read at every object, as the user may change it mid-run.
+        writer_.objectStart(addToGroup_);
+        GR = static_cast<std::int32_t>(writer_.groupedObjects() + 1);
+        w_ = writer_.startVertex();
+        inField0_ = true;
+        if (!head.empty()) vertexPiece(head.data(), head.data() + head.size());
+    } else if (K_ == 2) {
+        K_ = 0;
+        phase_ = Phase::Face;
+        w_ = writer_.startFace();
+        faceField_.clear();
+        if (!head.empty()) facePiece(head.data(), head.data() + head.size());
+    } else {
+        phase_ = Phase::Skip;
+    }
+}
+
+void FilteringPass::writeColour() {
+    const std::int32_t RR = colourValue(colourFields_[0], scratch_);
+    const std::int32_t GG = colourValue(colourFields_[1], scratch_);
+    const std::int32_t BB = colourValue(colourFields_[2], scratch_);
+    writer_.colour(RR, GG, BB);
+}
+
+// Vertex block: commas dropped, fields split at spaces, field 0 skipped,
+// every three fields a statement. The field at the piece's end stays open in W.
+void FilteringPass::vertexPiece(const char* p, const char* end) {
+    if (inField0_) {
+        const char* space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
+        if (!space) return;
+        inField0_ = false;
+        p = space + 1;
+    }
+    // The count and write position live in locals: stores through char
+    // pointers would otherwise reload members after every byte written.
+    std::int32_t O = O_;
+    char* w = w_;
+    char* limit = writer_.limit();
+    const char* fieldStart = p;
+    auto onField = [&](const char* fieldEnd) WRML_INLINE {
+        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
+            w = writer_.room(w, kFieldRoom);
+            limit = writer_.limit();
+        }
+        copyWithoutCommas(writer_, fieldStart, fieldEnd, end, w, limit);
+        *w++ = ' ';
+        if (++O > 2) {
+            writer_.endStatement(w);
+            O = 0;
+            w = writer_.startVertex();
+            limit = writer_.limit();
+        }
+        fieldStart = fieldEnd + 1;
+    };
+    // The spaces are found ahead of the fields, so copying one field never
+    // waits on finding the next.
+    forEachByte(std::string_view(p, static_cast<std::size_t>(end - p)), ' ', onField);
+    if (fieldStart < end) {
+        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) w = writer_.room(w, kFieldRoom);
+        limit = writer_.limit();
+        copyWithoutCommas(writer_, fieldStart, end, end, w, limit);
+    }
+    O_ = O;
+    w_ = w;
+}
+
+// Face block: spaces dropped, fields split at commas, "-1" skipped, the rest
+// numbered from 1, every four fields a statement. A field cut by the piece's
+// end waits in faceField_.
+void FilteringPass::facePiece(const char* p, const char* end) {
+    std::int32_t O = O_;
+    char* w = w_;
+    char* limit = writer_.limit();
+    const char* fieldStart = p;
+    auto onField = [&](const char* fieldEnd) WRML_INLINE {
+        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
+            w = writer_.room(w, kFieldRoom);
+            limit = writer_.limit();
+        }
+        char* written = nullptr;
+        if (faceField_.empty()) written = plainFaceField(fieldStart, fieldEnd, end, w);
+        if (written) {
+            w = written;
+        } else {
+            for (const char* c = fieldStart; c < fieldEnd; ++c)
+                if (*c != ' ') faceField_ += *c;
+            w = generalFaceField(faceField_, w);
+            faceField_.clear();
+        }
+        if (++O > 3) {
+            writer_.endStatement(w);
+            O = 0;
+            w = writer_.startFace();
+            limit = writer_.limit();
+        }
+        fieldStart = fieldEnd + 1;
+    };
+    // The commas are found ahead of the fields, so reading one field never
+    // waits for the one before it.
+    forEachByte(std::string_view(p, static_cast<std::size_t>(end - p)), ',', onField);
+    for (const char* c = fieldStart; c < end; ++c)
+        if (*c != ' ') faceField_ += *c;
+    O_ = O;
+    w_ = w;
+}
+
+// Any face field, its spaces already dropped: "-1", or a number written one higher.
+char* FilteringPass::generalFaceField(std::string_view field, char* w) {
+    if (field == "-1") return w;
+    const std::optional<std::int32_t> value = parseInt32(field);
+    if (!value) invalidInteger(field);
+    // One more than any 32-bit value still fits: numbers never wrap.
+    w = writeDecimal(w, std::int64_t{*value} + 1);
+    *w++ = ' ';
+    return w;
+}
+
+void FilteringPass::lineEnd() {
+    if (phase_ == Phase::Head) decide();
+    if (phase_ == Phase::Vertex) {
+        // The field after the last space counts too; a statement left
+        // unfinished is dropped, its count carried in O.
+        if (!inField0_) {
+            char* w = writer_.room(w_, kFieldRoom);
+            *w++ = ' ';
+            if (++O_ > 2) {
+                writer_.endStatement(w);
+                O_ = 0;
+            }
+        }
+    } else if (phase_ == Phase::Face) {
+        char* w = writer_.room(w_, kFieldRoom);
+        w = generalFaceField(faceField_, w);
+        faceField_.clear();
+        if (++O_ > 3) {
+            writer_.endStatement(w);
+            O_ = 0;
+        }
+        writer_.objectEnd();
+    }
+    const bool hasCommand = !longCommand_ && spaces_ >= 1;
+    K_ = hasCommand && PARANCS_ == "point" ? 1 : hasCommand && PARANCS_ == "coordIndex" ? 2 : 0;
+
+    lineOpen_ = false;
+    phase_ = Phase::Head;
+    spaces_ = 0;
+    PARANCS_.clear();
+    longCommand_ = false;
+    for (std::string& field : colourFields_) field.clear();
+    head_.clear();
+    w_ = nullptr;
 }
 
 } // namespace wrml

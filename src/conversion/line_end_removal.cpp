@@ -14,8 +14,8 @@ namespace {
 // ceil(n / 2), and 21 of them make ceil(n / 2^21).
 constexpr std::size_t kHalvingPasses = 21;
 
-std::size_t spacesLeftOf(std::size_t run) {
-    return (run + (std::size_t{1} << kHalvingPasses) - 1) >> kHalvingPasses;
+std::uint64_t spacesLeftOf(std::uint64_t run) {
+    return (run + (std::uint64_t{1} << kHalvingPasses) - 1) >> kHalvingPasses;
 }
 
 #if defined(__SSE2__)
@@ -40,22 +40,32 @@ bool isJoin(const char* p) {
     return p[0] == ',' && p[1] == ' ' && p[2] == '\r' && p[3] == '\n';
 }
 
-// The output is never longer than the input; this much more room lets the
-// copies work 16 bytes at a time.
+// The output of a stretch is never longer than the stretch; this much more
+// room lets the copies work 16 bytes at a time.
 constexpr std::size_t kSlack = 64;
 
-// Writes the text without its line ends to `out` (text.size() + kSlack
-// bytes); returns its size.
-std::size_t removeInto(std::string_view text, char* const out) {
-    char* dst = out;
-    const char* p = text.data();
-    const char* const end = p + text.size();
+// First byte in [p, end) that is not a space, or end.
+const char* skipSpaces(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const auto other = static_cast<unsigned>(maskOf(p, space)) ^ 0xFFFFu;
+        if (other) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && *p == ' ') ++p;
+    return p;
+}
+
+// Writes the pass's result for [p, end) at `dst`; returns its end. No run of
+// spaces and no join may cross either end of the stretch.
+char* removeStretch(const char* p, const char* const end, char* dst) {
     // The join pattern ", " CR LF cannot overlap itself, and replacing it by ","
     // never joins two runs of spaces, so both steps fit in one scan.
     auto spaceRun = [&] {
-        const char* runEnd = p + 1;
-        while (runEnd < end && *runEnd == ' ') ++runEnd;
-        const std::size_t kept = spacesLeftOf(static_cast<std::size_t>(runEnd - p));
+        const char* runEnd = skipSpaces(p + 1, end);
+        const std::uint64_t kept = spacesLeftOf(static_cast<std::uint64_t>(runEnd - p));
         std::memset(dst, ' ', kept);
         dst += kept;
         p = runEnd;
@@ -123,26 +133,140 @@ std::size_t removeInto(std::string_view text, char* const out) {
             *dst++ = *p++;
         }
     }
-    return static_cast<std::size_t>(dst - out);
+    return dst;
 }
 
 } // namespace
 
+std::size_t LineEndRemoval::maxOutput(std::size_t size) const {
+    // What is waiting comes out with this piece: the kept spaces of a run, or " " CR.
+    return size + static_cast<std::size_t>(spacesLeftOf(run_)) + 2 + kSlack;
+}
+
+// One byte of the text by the rules as written: the pieces' edges are rare,
+// so their bytes may cost more.
+char* LineEndRemoval::step(char c, char* dst) {
+    switch (state_) {
+    case State::Comma:
+        if (c == ' ') {
+            state_ = State::CommaSpace;
+            return dst;
+        }
+        break;
+    case State::CommaSpace:
+        if (c == '\r') {
+            state_ = State::CommaSpaceCr;
+            return dst;
+        }
+        if (c == ' ') {
+            state_ = State::Spaces;
+            run_ = 2;
+            return dst;
+        }
+        *dst++ = ' ';
+        break;
+    case State::CommaSpaceCr:
+        state_ = State::Plain;
+        if (c == '\n') return dst; // the join: its comma is written already
+        *dst++ = ' ';
+        *dst++ = '\r';
+        break;
+    case State::Spaces:
+        if (c == ' ') {
+            ++run_;
+            return dst;
+        }
+        dst = static_cast<char*>(std::memset(dst, ' ', spacesLeftOf(run_))) + spacesLeftOf(run_);
+        run_ = 0;
+        break;
+    case State::Plain:
+        break;
+    }
+    state_ = State::Plain;
+    if (c == ',') state_ = State::Comma;
+    if (c == ' ') {
+        state_ = State::Spaces;
+        run_ = 1;
+        return dst;
+    }
+    *dst++ = c;
+    return dst;
+}
+
+const char* LineEndRemoval::carry(const char* p, const char* end, char*& dst) {
+    while (p < end && state_ != State::Plain) {
+        if (state_ == State::Spaces) {
+            const char* runEnd = skipSpaces(p, end);
+            run_ += static_cast<std::uint64_t>(runEnd - p);
+            p = runEnd;
+            if (p == end) break;
+        }
+        dst = step(*p++, dst);
+    }
+    return p;
+}
+
+char* LineEndRemoval::feed(std::string_view text, char* dst) {
+    const char* p = carry(text.data(), text.data() + text.size(), dst);
+    const char* const end = text.data() + text.size();
+    if (p == end) return dst;
+    // The piece's own end may hold the start of a run or a join: those bytes
+    // go by the rules one at a time, the rest in one scan.
+    const char* tail = end;
+    if (end - p >= 3 && end[-3] == ',' && end[-2] == ' ' && end[-1] == '\r') {
+        tail = end - 3;
+    } else {
+        while (tail > p && tail[-1] == ' ') --tail;
+        if (tail > p && tail[-1] == ',') --tail;
+    }
+    dst = removeStretch(p, tail, dst);
+    for (p = tail; p < end;) {
+        dst = step(*p++, dst);
+        p = carry(p, end, dst);
+    }
+    return dst;
+}
+
+char* LineEndRemoval::finish(char* dst) {
+    switch (state_) {
+    case State::CommaSpace:
+        *dst++ = ' ';
+        break;
+    case State::CommaSpaceCr:
+        *dst++ = ' ';
+        *dst++ = '\r';
+        break;
+    case State::Spaces:
+        dst = static_cast<char*>(std::memset(dst, ' ', spacesLeftOf(run_))) + spacesLeftOf(run_);
+        break;
+    case State::Plain:
+    case State::Comma:
+        break;
+    }
+    state_ = State::Plain;
+    run_ = 0;
+    return dst;
+}
+
+void LineEndRemoval::feed(std::string_view text, ByteBuffer& out) {
+    out.setEnd(feed(text, out.room(maxOutput(text.size()))));
+}
+
+void LineEndRemoval::finish(ByteBuffer& out) { out.setEnd(finish(out.room(maxOutput(0)))); }
+
 std::string removeLineEnds(std::string_view text) {
+    LineEndRemoval pass;
+    const std::size_t room = pass.maxOutput(text.size());
+    auto write = [&](char* buffer) { return static_cast<std::size_t>(pass.finish(pass.feed(text, buffer)) - buffer); };
     std::string out;
 #if defined(__cpp_lib_string_resize_and_overwrite)
     // Written once, not zeroed first: the zeroing alone costs a tenth of the pass.
-    out.resize_and_overwrite(text.size() + kSlack,
-                             [&](char* buffer, std::size_t) { return removeInto(text, buffer); });
+    out.resize_and_overwrite(room, [&](char* buffer, std::size_t) { return write(buffer); });
 #else
-    out.resize(text.size() + kSlack);
-    out.resize(removeInto(text, out.data()));
+    out.resize(room);
+    out.resize(write(out.data()));
 #endif
     return out;
-}
-
-void Button2Click(ConversionPanes& panes, Sender) {
-    panes.intermediate.setText(removeLineEnds(panes.input.text()));
 }
 
 } // namespace wrml

@@ -35,7 +35,7 @@ const float kDefaultDiffuse[3] = {0.8f, 0.8f, 0.8f};
 
 class Flattener {
   public:
-    Flattener(SceneContext& context, ClassicWriter& writer) : context_(context), writer_(writer) {}
+    Flattener(SceneContext& context, MeshWriter& writer) : context_(context), writer_(writer) {}
 
     void run(const Document& doc) {
         Env& root = envs_.emplace_back();
@@ -152,8 +152,8 @@ class Flattener {
     void visit(const Node* node, const Env* env, const Affine& m, int depth) {
         if (!node) return;
         if (depth > kMaxNesting) {
-            throw SceneError(env->doc->where(node->pos) + ": nesting deeper than " +
-                             std::to_string(kMaxNesting) + " levels");
+            throw SceneError("nesting deeper than " + std::to_string(kMaxNesting) + " levels",
+                             env->doc->place(node->pos));
         }
         node = expand(node, env);
         if (!node) return;
@@ -203,8 +203,8 @@ class Flattener {
                     bool isLoop = false;
                     doc = context_.load(*path, whyNot, isLoop);
                     if (isLoop) {
-                        throw SceneError(env->doc->where(node->pos) + ": Inline \"" + url +
-                                         "\" includes itself (" + whyNot + ")");
+                        throw SceneError("Inline \"" + url + "\" includes itself (" + whyNot + ")",
+                                         env->doc->place(node->pos));
                     }
                 }
                 if (!doc) {
@@ -215,8 +215,8 @@ class Flattener {
                 if (std::find(inlineStack_.begin(), inlineStack_.end(), doc) != inlineStack_.end()) {
                     std::string chain;
                     for (const Document* d : inlineStack_) chain += (d->name.empty() ? "the scene" : d->name) + " -> ";
-                    throw SceneError(env->doc->where(node->pos) + ": Inline \"" + url +
-                                     "\" includes itself (" + chain + doc->name + ")");
+                    throw SceneError("Inline \"" + url + "\" includes itself (" + chain + doc->name + ")",
+                                     env->doc->place(node->pos));
                 }
                 Env& root = envs_.emplace_back();
                 root.doc = doc;
@@ -480,7 +480,7 @@ class Flattener {
     }
 
     SceneContext& context_;
-    ClassicWriter& writer_;
+    MeshWriter& writer_;
     std::deque<Env> envs_;
     std::unordered_map<const ProtoDef*, const Env*> defaultsEnvs_;
     std::vector<const Document*> inlineStack_;
@@ -492,7 +492,7 @@ class Flattener {
 
 } // namespace
 
-void flattenScene(const Document& doc, SceneContext& context, ClassicWriter& writer) {
+void flattenScene(const Document& doc, SceneContext& context, MeshWriter& writer) {
     Flattener(context, writer).run(doc);
 }
 

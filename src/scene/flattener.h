@@ -2,13 +2,13 @@
 // triangles, in world coordinates and with their colour, to the writer.
 #pragma once
 
-#include "classic_writer.h"
+#include "mesh_writer.h"
 #include "scene_context.h"
 
 namespace wrml::scene {
 
 /// Writes every visible shape of `doc` (and of the files it inlines) through
 /// `writer`. Throws SceneError for an Inline loop or nesting beyond the limit.
-void flattenScene(const Document& doc, SceneContext& context, ClassicWriter& writer);
+void flattenScene(const Document& doc, SceneContext& context, MeshWriter& writer);
 
 } // namespace wrml::scene

@@ -42,7 +42,7 @@ class Parser {
     };
 
     [[noreturn]] void failAt(SourcePos pos, const std::string& message) {
-        throw SceneError(doc_.where(pos) + ": " + message);
+        throw SceneError(message, doc_.place(pos));
     }
     [[noreturn]] void fail(const Token& t, std::string_view expected) {
         failAt({t.offset, t.line},

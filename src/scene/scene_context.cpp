@@ -1,7 +1,7 @@
 #include "scene_context.h"
 
-#include "conversion/model_loading.h"
-#include "conversion/conversion_error.h"
+#include "model_loading.h"
+#include "errors.h"
 #include "parser.h"
 
 #include <algorithm>

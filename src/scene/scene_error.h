@@ -1,15 +1,16 @@
-// The error that stops the scene reader. Its message is what the user reads:
-// where in the file, then what went wrong.
+// The error that stops the scene reader. Its place in the file is data; what
+// the user reads is where, then what went wrong.
 #pragma once
 
-#include <stdexcept>
+#include "errors.h"
 
 namespace wrml::scene {
 
 /// A file the scene reader cannot read, e.g.
 /// 'line 12, column 7: "}" where a field name was expected'.
-class SceneError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+class SceneError : public Error {
+  public:
+    using Error::Error;
 };
 
 } // namespace wrml::scene

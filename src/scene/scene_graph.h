@@ -102,6 +102,12 @@ struct Document {
         std::string w = Tokenizer::where(text, pos);
         return name.empty() ? w : name + ": " + w;
     }
+    /// The same place as data, for an error.
+    ErrorPlace place(SourcePos pos) const {
+        ErrorPlace at = Tokenizer::place(text, pos);
+        if (!name.empty()) at.file = name;
+        return at;
+    }
 };
 
 } // namespace wrml::scene

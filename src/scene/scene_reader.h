@@ -1,9 +1,12 @@
-// The VRML97 scene reader: reads any VRML97 text and writes the shapes it
-// finds, in world coordinates, as VRML97 text in the one layout the line
-// filter understands, so the Convert action's passes can turn it into script.
+// The VRML97 scene reader: reads any VRML97 text and hands every shape it
+// finds, in world coordinates, to the script writer, so its script follows
+// the same statement forms, grouping and numbering as the line filter's.
 #pragma once
 
+#include "conversion_options.h"
 #include "scene_error.h"
+#include "scene_object.h"
+#include "script_sink.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,19 +16,25 @@
 
 namespace wrml::scene {
 
-struct SceneReadResult {
-    /// VRML97 text in the one layout the line filter reads, lines separated by CR LF.
-    std::string classicText;
-    /// User-readable, e.g. "line 40, column 3: IndexedLineSet has no faces; skipped".
-    std::vector<std::string> warnings;
-};
-
-/// Reads a VRML97 scene (as loadModelFile returns it: UTF-8, any line breaks).
-/// `baseFolder`: folder of the opened file, for Inline and EXTERNPROTO urls;
-/// std::nullopt for text typed into the pane (its inlines are then skipped
-/// with a warning). Never uses the network.
+/// Reads a VRML97 scene (as loadModelFile returns it: UTF-8, any line breaks)
+/// and writes its script to `sink`. Uses `options.addToGroup`,
+/// `options.smoothFaces` and `options.baseFolder` (the folder of the opened
+/// file, for Inline and EXTERNPROTO urls; none for typed text, whose inlines
+/// are then skipped with a warning). Never uses the network.
+///
+/// The reader works on a thread of its own with a large stack; the script
+/// reaches `sink` on the calling thread, in blocks, as it is written.
+/// sink.begin() comes just before the first block, after the text has been
+/// parsed, so a text that cannot be read leaves the sink untouched;
+/// sink.finish() is the caller's.
 /// Throws SceneError ("line 12, column 7: ...") when the text cannot be read,
 /// for a loop of inlines, and for nesting deeper than 1000 levels.
-SceneReadResult readScene(std::string_view text, const std::optional<std::filesystem::path>& baseFolder);
+ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink);
+
+/// The same reading, handing each object to `objects` on the reader's own
+/// thread instead of writing script; returns the warnings.
+std::vector<std::string> readSceneObjects(std::string_view text,
+                                          const std::optional<std::filesystem::path>& baseFolder,
+                                          SceneObjectSink& objects);
 
 } // namespace wrml::scene

@@ -111,8 +111,7 @@ Token Tokenizer::scan() {
             ++p_;
         }
         if (p_ == end_) {
-            throw SceneError(where(text_, {t.offset, t.line}) +
-                             ": string without its closing quotation mark");
+            throw SceneError("string without its closing quotation mark", place(text_, {t.offset, t.line}));
         }
         ++p_;
         t.kind = TokenKind::String;
@@ -169,8 +168,8 @@ namespace {
     Token t;
     t.kind = TokenKind::Number;
     t.text = std::string_view(begin, static_cast<std::size_t>(stop - begin));
-    throw SceneError(Tokenizer::where(text, {static_cast<std::uint32_t>(begin - text.data()), line}) +
-                     ": " + Tokenizer::describe(t) + " is not " + std::string(what));
+    throw SceneError(Tokenizer::describe(t) + " is not " + std::string(what),
+                     Tokenizer::place(text, {static_cast<std::uint32_t>(begin - text.data()), line}));
 }
 
 } // namespace
@@ -337,14 +336,19 @@ bool Tokenizer::readInt(std::int32_t& value) {
     return true;
 }
 
-std::string Tokenizer::where(std::string_view text, SourcePos pos) {
+ErrorPlace Tokenizer::place(std::string_view text, SourcePos pos) {
     std::size_t start = pos.offset;
     while (start > 0 && text[start - 1] != '\n') --start;
-    std::uint32_t column = 1;
+    std::int64_t column = 1;
     for (std::size_t i = start; i < pos.offset && i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
     }
-    return "line " + std::to_string(pos.line) + ", column " + std::to_string(column);
+    return ErrorPlace{std::nullopt, pos.line, column};
+}
+
+std::string Tokenizer::where(std::string_view text, SourcePos pos) {
+    const ErrorPlace at = place(text, pos);
+    return "line " + std::to_string(*at.line) + ", column " + std::to_string(*at.column);
 }
 
 std::string Tokenizer::unquote(std::string_view token) {

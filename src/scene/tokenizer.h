@@ -3,6 +3,8 @@
 // numeric arrays are read straight from the text without building tokens.
 #pragma once
 
+#include "errors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +70,8 @@ class Tokenizer {
 
     /// "line L, column C" for a position of `text` (column counts characters).
     static std::string where(std::string_view text, SourcePos pos);
+    /// The same place as data: its line and column.
+    static ErrorPlace place(std::string_view text, SourcePos pos);
     /// The value of a string token: quotes removed, \" and \\ unescaped.
     static std::string unquote(std::string_view token);
     /// A token as shown in messages: "}" quoted, long ones cut short.

@@ -73,7 +73,8 @@ const BadInput kCases[] = {
          for (int i = 0; i < 2049; ++i) z += member;
          return z;
      },
-     "lines", 1, "wrml2lumivex: File \"%\" expands beyond the limit of 2 GiB when decompressed\n", nullptr},
+     // Inflated as a stream, it needs no limit: one run of spaces, so no shapes.
+     "lines", 0, "", kEmptyScript.c_str()},
     {"line.wrl", [] { return std::string(100 << 20, 'x'); }, "lines", 0, "", kEmptyScript.c_str()},
     {"line.wrl", [] { return kHeader + std::string(100 << 20, 'x'); }, "scene", 1,
      "wrml2lumivex: %: line 2, column 104857601: the end of the file where \"{\" after the node type was "

@@ -1,8 +1,10 @@
 // The wrml2lumivex command, run as a user runs it.
 #include <gtest/gtest.h>
+#include "gzip_bytes.h"
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,11 +188,100 @@ TEST_F(Command, DeepButLegalSceneConvertsOnASmallStack) {
     EXPECT_EQ(faces, 12u);
 }
 
+TEST_F(Command, StandardOutputHasTheLinesWrittenBeforeAnError) {
+    // The first shape converts; the second's colour is refused.
+    write("half.wrl", "#VRML V2.0 utf8\n  point [\n    1 2 3\n  ]\n" + badColour.substr(16));
+    const Result r = run("half.wrl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n");
+    EXPECT_EQ(r.err, "wrml2lumivex: half.wrl: \"0,8x\" is an invalid float\n");
+}
+
+TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
+    fs::create_directories(dir / "in" / "other");
+    fs::create_directories(dir / "out");
+    fs::copy_file(example, dir / "in" / "first.wrl");
+    fs::copy_file(example, dir / "in" / "CAPS.WRL");
+    write("in/bad.wrl", badColour);
+    {
+        std::ofstream(dir / "in" / "packed.wrl.gz", std::ios::binary)
+            << wrml::test_support::gzipOf(slurp(example));
+    }
+    fs::copy_file(example, dir / "in" / "other" / "first.wrl");
+    write("out/packed.txt", "an older script");
+    const Result r = run("--output-dir out in/first.wrl in/bad.wrl in/CAPS.WRL in/packed.wrl.gz missing.wrl "
+                         "in/other/first.wrl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(dir / "out" / "first.txt"), expected);
+    EXPECT_EQ(slurp(dir / "out" / "CAPS.txt"), expected);
+    EXPECT_EQ(slurp(dir / "out" / "packed.txt"), expected);
+    EXPECT_FALSE(fs::exists(dir / "out" / "bad.txt"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "missing.txt"));
+    // Each failure once, named; a second file of the same name does not replace the first's script.
+    EXPECT_NE(r.err.find("wrml2lumivex: in/bad.wrl: \"0,8x\" is an invalid float\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wrml2lumivex: Unable to open file \"missing.wrl\": No such file or directory\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("wrml2lumivex: in/other/first.wrl: not converted: its script out/first.txt would "
+                         "replace the script of in/first.wrl\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out")) ++files;
+    EXPECT_EQ(files, 3) << "a temporary file was left behind";
+
+    const Result good = run("--no-group --output-dir out in/first.wrl");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(slurp(dir / "out" / "first.txt"), run("--no-group in/first.wrl").out);
+}
+
+TEST_F(Command, OutputDirUsageErrors) {
+    for (const char* args : {"--output-dir out", "--output-dir out -o x.txt a.wrl", "--output-dir out -"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("Usage: wrml2lumivex"), std::string::npos) << r.err;
+    }
+    write("blocker", "a file where the folder should go");
+    const Result r = run("--output-dir blocker '" + example.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to make folder \"blocker\""), std::string::npos) << r.err;
+}
+
+TEST_F(Command, ProgressLineOnATerminalOnly) {
+    // A large model with its standard error on a terminal (script(1) gives
+    // one). Its script goes to a pipe read only after a second, so the run
+    // lasts long enough to draw the line.
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
+    std::string model = "#VRML V2.0 utf8\n";
+    while (model.size() < 12'000'000) model += "  point [\n        0.123456 0.654321 -0.5\n";
+    write("large.wrl", model);
+    auto onTerminal = [&](const std::string& options) {
+        const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "' " + options +
+                                " large.wrl | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        return slurp(dir / "tty.txt");
+    };
+    const std::string tty = onTerminal("");
+    EXPECT_NE(tty.find("%  "), std::string::npos) << tty;
+    EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << tty;
+    EXPECT_NE(tty.find(" left"), std::string::npos) << tty;
+    EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
+    EXPECT_EQ(slurp(dir / "out.lvx"), run("large.wrl").out);
+    EXPECT_EQ(onTerminal("--quiet"), "");
+    // Not a terminal: nothing, as every other test here shows too.
+    EXPECT_EQ(run("-o out.lvx large.wrl").err, "");
+}
+
 TEST_F(Command, HelpAndVersion) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth-faces"), std::string::npos);
     EXPECT_NE(help.out.find("--no-group"), std::string::npos);
+    EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
+    EXPECT_NE(help.out.find("the lines written before it"), std::string::npos) << help.out;
     const Result version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "wrml2lumivex 1.0.0\n");

@@ -1,4 +1,4 @@
-#include "conversion_error.h"
+#include "errors.h"
 #include "convert_action.h"
 #include "filtering_pass.h"
 #include "in_memory_panes.h"

@@ -1,3 +1,4 @@
+#include "convert_action.h"
 #include "in_memory_panes.h"
 #include "line_end_removal.h"
 #include "literal_line_end_removal.h"

@@ -8,7 +8,7 @@
 #include "gui/widget_panes.h"
 #include "unit1.h"
 
-#include "conversion_error.h"
+#include "errors.h"
 #include "convert_action.h"
 #include "in_memory_panes.h"
 #include "line_end_removal.h"

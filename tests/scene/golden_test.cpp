@@ -1,8 +1,8 @@
 // Whole conversions through the scene reader: each folder of tests/data/scene
 // holds <case>.wrl (or .wrl.gz) and the script expected for it, <case>.expected,
 // compared byte for byte.
-#include "conversion/model_loading.h"
-#include "layout_reader.h"
+#include "model_loading.h"
+#include "scene_objects.h"
 #include "scene_reader.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +41,9 @@ TEST_P(SceneGolden, ConvertsToTheExpectedScript) {
     const fs::path expected = dir / (GetParam() + ".expected");
     ASSERT_TRUE(fs::exists(expected)) << expected;
 
-    const SceneReadResult r = readScene(loadModelFile(input), dir);
-    test::readLayout(r.classicText);
+    const test::SceneRead r = test::readBoth(loadModelFile(input), dir);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
-    EXPECT_EQ(test::convertLayout(r.classicText), readBytes(expected));
+    EXPECT_EQ(r.script, readBytes(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SceneGolden, ::testing::ValuesIn(caseNames()),

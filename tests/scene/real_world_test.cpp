@@ -2,8 +2,8 @@
 // assimp-testmodels), fetched by fetch_debian_wrl.sh: every one must read and
 // convert without error, and a few give the object and triangle counts
 // counted by hand (Shape nodes, and faces of n corners as n - 2 triangles).
-#include "conversion/model_loading.h"
-#include "layout_reader.h"
+#include "model_loading.h"
+#include "scene_objects.h"
 #include "scene_reader.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,8 @@ TEST(RealWorldFiles, EveryFileReadsAndConverts) {
         ++files;
         SCOPED_TRACE(entry.path().string());
         try {
-            const SceneReadResult r = readScene(loadModelFile(entry.path()), entry.path().parent_path());
-            if (!test::readLayout(r.classicText).empty()) ++withShapes;
-            test::convertLayout(r.classicText);
+            const test::SceneRead r = test::readBoth(loadModelFile(entry.path()), entry.path().parent_path());
+            if (!r.objects.empty()) ++withShapes;
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -80,7 +79,7 @@ TEST(RealWorldFiles, CountsMatchThoseTakenByHand) {
     for (const Case& c : cases) {
         const fs::path path = kRoot / c.path;
         ASSERT_TRUE(fs::exists(path)) << path;
-        const auto objects = test::readLayout(readScene(loadModelFile(path), path.parent_path()).classicText);
+        const auto objects = test::readBoth(loadModelFile(path), path.parent_path()).objects;
         std::size_t triangles = 0;
         for (const auto& o : objects) triangles += o.triangles.size();
         EXPECT_EQ(objects.size(), c.objects) << c.path;

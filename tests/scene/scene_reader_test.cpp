@@ -1,4 +1,4 @@
-#include "layout_reader.h"
+#include "scene_objects.h"
 #include "scene_reader.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +10,28 @@ namespace wrml::scene {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LayoutObject;
-using test::readLayout;
+using test::Object;
+using test::readBoth;
+using test::SceneRead;
 
 constexpr const char* kHeader = "#VRML V2.0 utf8\r\n";
 
-SceneReadResult read(const std::string& body, const std::optional<fs::path>& folder = std::nullopt) {
-    return readScene(kHeader + body, folder);
+SceneRead read(const std::string& body, const std::optional<fs::path>& folder = std::nullopt) {
+    return readBoth(kHeader + body, folder);
 }
 
-std::vector<LayoutObject> objectsOf(const std::string& body) { return readLayout(read(body).classicText); }
+std::vector<Object> objectsOf(const std::string& body) { return read(body).objects; }
 
 std::string errorOf(const std::string& text, const std::optional<fs::path>& folder = std::nullopt) {
     try {
-        readScene(text, folder);
+        readBoth(text, folder);
     } catch (const SceneError& e) {
         return e.what();
     }
     return "(no error)";
 }
 
-bool hasWarning(const SceneReadResult& r, const std::string& part) {
+bool hasWarning(const SceneRead& r, const std::string& part) {
     for (const auto& w : r.warnings) {
         if (w.find(part) != std::string::npos) return true;
     }
@@ -74,9 +75,9 @@ TEST(SceneReader, LayoutConvertsToOneStatementPerVertexAndTriangle) {
         "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\r\n"
         "  geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }\r\n"
         "    coordIndex [0 1 2 3 -1] } }\r\n" + kTriangle);
-    const auto objects = readLayout(r.classicText);
+    const auto& objects = r.objects;
     ASSERT_EQ(objects.size(), 2u);
-    const std::string script = test::convertLayout(r.classicText);
+    const std::string& script = r.script;
     EXPECT_EQ(script,
               "sz\xC3\xADn(#FF0000)\r\nobj.start(2) DEF FACE_1\r\n"
               "v 0 0 0 \r\nv 1 0 0 \r\nv 1 1 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nf 1 3 4 \r\nobj.end\r\n\r\n"
@@ -90,10 +91,9 @@ TEST(SceneReader, WritesOnlyUsedPointsInFirstUseOrderAsShortestFloats) {
     const auto r = read(
         "Shape { geometry IndexedFaceSet { coord Coordinate {\r\n"
         "  point [9 9 9, 0.1 0.2 0.3, 1e-7 -0 5, 2.5 -1 1e6, 7 7 7] } coordIndex [3 1 2] } }");
-    EXPECT_NE(r.classicText.find(" point [\r\n 2.5 -1 1e+06, \r\n 0.1 0.2 0.3, \r\n 1e-07 0 5\r\n ]\r\n"),
+    EXPECT_NE(r.script.find("\r\nv 2.5 -1 1e+06 \r\nv 0.1 0.2 0.3 \r\nv 1e-07 0 5 \r\nf 1 2 3 \r\nobj.end\r\n"),
               std::string::npos)
-        << r.classicText;
-    EXPECT_NE(r.classicText.find(" coordIndex [\r\n 0, 1, 2, -1\r\n ]\r\n"), std::string::npos);
+        << r.script;
 }
 
 // --- DEF / USE and PROTO --------------------------------------------------------------
@@ -117,7 +117,7 @@ TEST(SceneReader, DefAndUseShareAnyNode) {
 
 TEST(SceneReader, UseOfAnUnknownNameIsSkippedWithAWarning) {
     const auto r = read("Group { children [ USE Nothing ] }\r\nDEF G Group { children USE G }\r\n" + kTriangle);
-    EXPECT_EQ(readLayout(r.classicText).size(), 1u);
+    EXPECT_EQ(r.objects.size(), 1u);
     EXPECT_TRUE(hasWarning(r, "line 2, column 24: USE Nothing names no node defined before; skipped"))
         << joined(r.warnings);
     EXPECT_TRUE(hasWarning(r, "line 3, column 28: USE G names no node defined before; skipped")) << joined(r.warnings);
@@ -162,8 +162,8 @@ TEST(SceneReader, ExternProtoIsReadFromALocalFileOnly) {
         "EXTERNPROTO Plate [ field SFVec3f size ] [ \"http://example.org/x.wrl#Plate\" \"lib/shapes.wrl#Plate\" ]\r\n"
         "EXTERNPROTO Gone [ ] \"urn:web3d:none\"\r\n"
         "Plate { size 2 2 2 }\r\nPlate { }\r\nGone { }\r\n";
-    const auto r = readScene(text, dir.path());
-    const auto objects = readLayout(r.classicText);
+    const auto r = readBoth(text, dir.path());
+    const auto& objects = r.objects;
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].points[0], (std::array<float, 3>{-1, -1, 1}));
     EXPECT_EQ(objects[1].points[0], (std::array<float, 3>{-0.5f, -0.5f, 0.5f}));
@@ -171,8 +171,8 @@ TEST(SceneReader, ExternProtoIsReadFromALocalFileOnly) {
     EXPECT_TRUE(hasWarning(r, "line 6, column 1: Gone skipped: EXTERNPROTO Gone has no local file"));
 
     // Typed text has no folder: the same instances are skipped, with a warning each.
-    const auto typed = readScene(text, std::nullopt);
-    EXPECT_TRUE(readLayout(typed.classicText).empty());
+    const auto typed = readBoth(text, std::nullopt);
+    EXPECT_TRUE(typed.objects.empty());
     EXPECT_EQ(typed.warnings.size(), 3u) << joined(typed.warnings);
 }
 
@@ -182,11 +182,11 @@ TEST(SceneReader, InlineReadsLocalFilesRelativeToTheirParent) {
     TempFolder dir;
     dir.write("parts/a.wrl", std::string(kHeader) + "Transform { translation 1 0 0 children Inline { url \"b.wrl\" } }");
     dir.write("parts/b.wrl", std::string(kHeader) + kTriangle);
-    const auto r = readScene(std::string(kHeader) +
+    const auto r = readBoth(std::string(kHeader) +
                                  "Transform { translation 0 2 0 children Inline { url [\"missing.wrl\" \"parts/a.wrl\"] } }\r\n"
                                  "Inline { url \"parts/b.wrl\" }\r\n",
                              dir.path());
-    const auto objects = readLayout(r.classicText);
+    const auto& objects = r.objects;
     ASSERT_EQ(objects.size(), 2u) << joined(r.warnings);
     EXPECT_EQ(objects[0].points[0], (std::array<float, 3>{1, 2, 0}));
     EXPECT_EQ(objects[1].points[0], (std::array<float, 3>{0, 0, 0}));
@@ -196,13 +196,13 @@ TEST(SceneReader, InlineReadsLocalFilesRelativeToTheirParent) {
 TEST(SceneReader, InlineThatCannotBeReadIsSkippedWithAWarning) {
     TempFolder dir;
     const std::string text = std::string(kHeader) + "Inline { url \"none.wrl\" }\r\nInline { url \"http://example.org/a.wrl\" }\r\n" + kTriangle;
-    const auto opened = readScene(text, dir.path());
-    EXPECT_EQ(readLayout(opened.classicText).size(), 1u);
+    const auto opened = readBoth(text, dir.path());
+    EXPECT_EQ(opened.objects.size(), 1u);
     ASSERT_EQ(opened.warnings.size(), 2u) << joined(opened.warnings);
     EXPECT_TRUE(opened.warnings[0].starts_with("line 2, column 1: Inline skipped: ")) << opened.warnings[0];
     EXPECT_TRUE(hasWarning(opened, "\"http://example.org/a.wrl\" is not a relative local url"));
 
-    const auto typed = readScene(text, std::nullopt);
+    const auto typed = readBoth(text, std::nullopt);
     EXPECT_TRUE(hasWarning(typed, "line 2, column 1: Inline skipped: text that was not opened from a file has no folder"))
         << joined(typed.warnings);
 }
@@ -265,7 +265,7 @@ TEST(SceneReader, GroupingNodesShowTheirStaticChildren) {
     };
     for (const Case& c : cases) {
         const auto r = read(c.node);
-        EXPECT_EQ(readLayout(r.classicText).size(), c.objects) << c.node;
+        EXPECT_EQ(r.objects.size(), c.objects) << c.node;
         EXPECT_TRUE(r.warnings.empty()) << c.node << "\n" << joined(r.warnings);
     }
 }
@@ -303,7 +303,7 @@ TEST(SceneReader, ConcaveFacesAreCutIntoEarsEvenWhenCalledConvex) {
     ASSERT_EQ(objects[0].triangles.size(), 3u);
     double absolute = 0;
     for (const auto& t : objects[0].triangles) {
-        LayoutObject one = objects[0];
+        Object one = objects[0];
         one.triangles = {t};
         const double a = test::signedAreaXY2(one);
         EXPECT_GE(a, 0) << "triangle folds over";
@@ -316,7 +316,7 @@ TEST(SceneReader, BadAndDegenerateFacesAreDropped) {
     const auto r = read(
         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, 1 1 0] }\r\n"
         "  coordIndex [0 1 -1  2 2 2 -1  0 0 1 1 -1  0 1 9 -1  0 -5 1 -1  0x1 0x3 0x2 -1  0 1 2 0 -1  3 2 1] } }");
-    const auto objects = readLayout(r.classicText);
+    const auto& objects = r.objects;
     ASSERT_EQ(objects.size(), 1u);
     // Kept: the hexadecimal face, the closed "0 1 2 0" and the last face without -1.
     EXPECT_EQ(objects[0].triangles.size(), 3u);
@@ -331,7 +331,7 @@ TEST(SceneReader, ShapesWithoutFacesAreSkippedWithAWarning) {
         "Shape { geometry Text { string \"hello\" } }\r\n"
         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0] } coordIndex [0 0 0] } }\r\n"
         "Shape { geometry IndexedFaceSet { coordIndex [0 1 2] } }\r\n");
-    EXPECT_TRUE(readLayout(r.classicText).empty());
+    EXPECT_TRUE(r.objects.empty());
     const std::vector<std::string> expected = {
         "line 2, column 18: IndexedLineSet has no faces; skipped",
         "line 3, column 18: PointSet has no faces; skipped",
@@ -421,7 +421,7 @@ TEST(SceneReader, PrimitivesAreClosedOutwardFacingMeshes) {
     };
     for (const Case& c : cases) {
         const auto r = read("Shape { geometry " + c.geometry + " }");
-        const auto objects = readLayout(r.classicText);
+        const auto& objects = r.objects;
         ASSERT_EQ(objects.size(), 1u) << c.geometry << joined(r.warnings);
         const auto& o = objects[0];
         EXPECT_EQ(o.triangles.size(), c.triangles) << c.geometry;
@@ -467,7 +467,7 @@ TEST(SceneReader, UnknownNodesAndFieldsAreSkippedWithWarnings) {
         "NurbsSurface { controlPoint [0 0 0] knot [0 1] child Shape { geometry Box {} } }\r\n"
         "Transform { bogus 1 2 3 other [ 1 2 ] flag TRUE thing Group { } link USE X named DEF Y Group {}\r\n"
         "  text \"a\" \"b\" children [" + kTriangle + "] }\r\n");
-    EXPECT_EQ(readLayout(r.classicText).size(), 1u);
+    EXPECT_EQ(r.objects.size(), 1u);
     const std::vector<std::string> expected = {
         "line 2, column 1: unknown node type NurbsSurface; skipped",
         "line 3, column 13: Transform has no field bogus; skipped",
@@ -488,7 +488,7 @@ TEST(SceneReader, ScriptsRoutesSensorsAndInterpolatorsPlayNoPart) {
         "  DEF P PositionInterpolator { key [0 1] keyValue [0 0 0, 1 1 1] }\r\n"
         "  DEF C TimeSensor { cycleInterval 2 loop TRUE } ] }\r\n"
         "ROUTE C.fraction_changed TO P.set_fraction\r\nROUTE P.value_changed TO T.set_translation\r\n");
-    EXPECT_EQ(readLayout(r.classicText).size(), 1u);
+    EXPECT_EQ(r.objects.size(), 1u);
     EXPECT_TRUE(r.warnings.empty()) << joined(r.warnings);
 }
 
@@ -497,8 +497,8 @@ TEST(SceneReader, ReadsAnyLineBreaksReplacementCharactersAndNoFinalBreak) {
         const std::string text = "#VRML V2.0 utf8" + breaks + "# caf\xEF\xBF\xBD" + breaks +
                                  "WorldInfo { title \"\xEF\xBF\xBD\" }" + breaks +
                                  "Shape { geometry Box { } }";
-        const auto r = readScene(text, std::nullopt);
-        EXPECT_EQ(readLayout(r.classicText).size(), 1u);
+        const auto r = readBoth(text, std::nullopt);
+        EXPECT_EQ(r.objects.size(), 1u);
         EXPECT_TRUE(r.warnings.empty());
     }
 }

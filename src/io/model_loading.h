@@ -1,5 +1,6 @@
-// Turning a model file's bytes into the input pane's text. Shared by the
-// window's Open action and the command.
+// Turning a model file's bytes into the input pane's text all at once, for the
+// window's Open action and for callers that hold the bytes already. Built on
+// the same streaming stages as ModelFileSource, so both decode alike.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +27,16 @@ std::string gunzip(std::string_view bytes, std::string_view name,
 std::string decodeText(std::string_view bytes);
 
 /// Decodes a model file's bytes as the Open action does: gzip first when the
-/// bytes carry its magic number, then decodeText. Text holding NUL characters
-/// (an image, a program, UTF-16 without a mark) is refused with FileError.
-/// `name` names the file in errors.
+/// bytes carry its magic number (at most kMaxExpandedSize), then decodeText.
+/// Text holding NUL characters (an image, a program, UTF-16 without a mark) is
+/// refused with FileError. `name` names the file in errors.
 std::string decodeModelBytes(std::string_view bytes, std::string_view name);
 
 /// Reads a whole file's bytes. Throws FileError with a message naming the file.
 std::string readFileBytes(const std::filesystem::path& path);
 
-/// Reads and decodes a model file: readFileBytes then decodeModelBytes.
+/// Reads and decodes a model file as decodeModelBytes(readFileBytes(path))
+/// would, without holding its bytes and its text at once.
 std::string loadModelFile(const std::filesystem::path& path);
 
 } // namespace wrml

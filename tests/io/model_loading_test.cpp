@@ -1,4 +1,4 @@
-#include "conversion_error.h"
+#include "errors.h"
 #include "model_loading.h"
 
 #include <gtest/gtest.h>

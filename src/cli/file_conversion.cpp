@@ -1,0 +1,56 @@
+#include "file_conversion.h"
+
+#include "convert.h"
+#include "errors.h"
+#include "model_file_source.h"
+#include "progress_line.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace wrml {
+
+void Messages::print(const std::string& line) {
+    std::lock_guard hold(lock_);
+    if (progressLine_) progressLine_->erase();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void Messages::error(std::string_view text) { print("wrml2lumivex: " + std::string(text) + "\n"); }
+
+void Messages::warning(std::string_view name, std::string_view text) {
+    if (quiet_) return;
+    print("wrml2lumivex: " + std::string(name) + ": warning: " + std::string(text) + "\n");
+}
+
+void Messages::progress(std::int64_t done) {
+    std::lock_guard hold(lock_);
+    if (progressLine_) progressLine_->step(done);
+}
+
+bool convertFile(const std::string& input, ConversionOptions options, ScriptSink& sink,
+                 ConversionProgress& progress, Messages& messages) {
+    const bool fromStdin = input == "-";
+    const std::string name = fromStdin ? std::string("standard input") : input;
+    try {
+        std::unique_ptr<ModelFileSource> source =
+            fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(input);
+        if (!fromStdin) options.baseFolder = std::filesystem::absolute(input).parent_path();
+        const ConversionCounts counts = convert(*source, options, sink, progress);
+        for (const std::string& warning : counts.warnings) messages.warning(name, warning);
+        return true;
+    } catch (const Error& e) {
+        // A file's own errors name it already.
+        const bool namesItsFile = dynamic_cast<const FileError*>(&e) != nullptr;
+        messages.error(namesItsFile ? std::string(e.what()) : name + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        messages.error(name + ": out of memory");
+    } catch (const std::exception& e) {
+        messages.error(name + ": " + e.what());
+    }
+    return false;
+}
+
+} // namespace wrml

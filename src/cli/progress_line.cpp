@@ -1,0 +1,64 @@
+#include "progress_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace wrml {
+
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+std::string ProgressLine::text(std::int64_t done, std::int64_t total, double seconds) {
+    char line[96];
+    const double megabytes = static_cast<double>(done) / 1e6;
+    const double rate = seconds > 0 ? megabytes / seconds : 0;
+    if (total > 0) {
+        const double fraction = static_cast<double>(done) / static_cast<double>(total);
+        const double left = fraction > 0 ? seconds * (1 - fraction) / fraction : 0;
+        const auto secondsLeft = static_cast<long long>(left + 0.5);
+        std::snprintf(line, sizeof line, "wrml2lumivex: %3.0f%%  %.0f MB/s  %lld:%02lld left", 100 * fraction, rate,
+                      secondsLeft / 60, secondsLeft % 60);
+    } else {
+        std::snprintf(line, sizeof line, "wrml2lumivex: %.0f MB  %.0f MB/s", megabytes, rate);
+    }
+    return line;
+}
+
+void ProgressLine::begin(std::int64_t total) {
+    total_ = total;
+    start_ = Clock::now();
+}
+
+void ProgressLine::step(std::int64_t done) {
+    if (!enabled_ || (total_ > 0 ? total_ : done) <= kShownAbove) return;
+    const Clock::time_point now = Clock::now();
+    // A few times a second: more only costs, and flickers.
+    if (drawnWidth_ && now - drawn_ < std::chrono::milliseconds(250)) return;
+    if (!drawnWidth_ && now - start_ < std::chrono::milliseconds(250)) return;
+    drawn_ = now;
+    const std::string line = text(done, total_, std::chrono::duration<double>(now - start_).count());
+    const std::size_t width = line.size();
+    std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(drawnWidth_ > width ? drawnWidth_ - width : 0), "");
+    std::fflush(stderr);
+    drawnWidth_ = std::max(drawnWidth_, width);
+}
+
+void ProgressLine::erase() {
+    if (!drawnWidth_) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawnWidth_), "");
+    std::fflush(stderr);
+    drawnWidth_ = 0;
+}
+
+} // namespace wrml
