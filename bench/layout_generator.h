@@ -9,7 +9,10 @@
 
 namespace wrml::bench {
 
-inline std::string generateLayoutModel(std::size_t targetBytes, bool crlf = true) {
+/// `oneShape`: all the points and faces in one shape, so that after the
+/// line-end removal pass its point and index lists are each one line of
+/// about half the file.
+inline std::string generateLayoutModel(std::size_t targetBytes, bool crlf = true, bool oneShape = false) {
     const char* nl = crlf ? "\r\n" : "\n";
     std::string text;
     text.reserve(targetBytes + (1 << 20));
@@ -25,7 +28,9 @@ inline std::string generateLayoutModel(std::size_t targetBytes, bool crlf = true
         if (v < 0 && v > -1000000) text += '-';
         text.append(number, static_cast<std::size_t>(n));
     };
-    constexpr int kVertices = 1000, kTriangles = 2000;
+    // A shape of about 100 KB; one shape of the whole size when asked.
+    const int vertices = oneShape ? static_cast<int>(targetBytes / 100) : 1000;
+    const int triangles = 2 * vertices;
     while (text.size() < targetBytes) {
         text += "Shape {";
         text += nl;
@@ -37,14 +42,14 @@ inline std::string generateLayoutModel(std::size_t targetBytes, bool crlf = true
         text += nl;
         text += "      point [";
         text += nl;
-        for (int i = 0; i < kVertices; ++i) {
+        for (int i = 0; i < vertices; ++i) {
             text += "        ";
             coordinate();
             text += ' ';
             coordinate();
             text += ' ';
             coordinate();
-            if (i + 1 < kVertices) text += ", ";
+            if (i + 1 < vertices) text += ", ";
             text += nl;
         }
         text += "      ]";
@@ -53,14 +58,14 @@ inline std::string generateLayoutModel(std::size_t targetBytes, bool crlf = true
         text += nl;
         text += "    coordIndex [";
         text += nl;
-        for (int i = 0; i < kTriangles; ++i) {
+        for (int i = 0; i < triangles; ++i) {
             text += "      ";
             for (int k = 0; k < 3; ++k) {
-                text += std::to_string(next() % kVertices);
+                text += std::to_string(next() % vertices);
                 text += ", ";
             }
             text += "-1";
-            if (i + 1 < kTriangles) text += ", ";
+            if (i + 1 < triangles) text += ", ";
             text += nl;
         }
         text += "    ]";

@@ -66,7 +66,10 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
-    if (!temporary_.empty() && ::fsync(fd_) != 0) fail(errno);
+    // No fsync: the rename alone makes every reader see the old file or the
+    // whole new one. Forcing the script to disk first cost a third of a large
+    // run, for durability across a power cut, which cp and compilers do not
+    // promise either.
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);
