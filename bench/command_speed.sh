@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command as a user runs it, file to file: wrml2lumivex -o OUT MODEL on a
-# generated line-layout model (and, with "scene", a VRML97 scene), in a fresh
-# process each run. The model is read once first so it comes from the page
+# generated line-layout model, in a fresh process each run (the scene reader's
+# figure, against VTK's importer, is bench/scene_vs_vtk.sh). The model is read once first so it comes from the page
 # cache, as a file just exported or copied does; each run writes a new OUT,
 # after a sync, so no earlier run's writeback competes with it.
 # Usage: bench/command_speed.sh [BUILD_DIR] [MB] [RUNS]   (default: build 256 7)
