@@ -158,6 +158,26 @@ WRML_INLINE inline void copyWithoutCommas(ScriptWriter& writer, const char* p, c
     }
 }
 
+// Room for one more field of the statement being made at `w`.
+WRML_INLINE inline void fieldRoom(ScriptWriter& writer, char*& w, char*& limit) {
+    if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
+        w = writer.room(w, kFieldRoom);
+        limit = writer.limit();
+    }
+}
+
+// Counts a field written; past `most` fields (O > most) the statement ends and
+// the next begins, with O back at 0.
+template <char Letter>
+WRML_INLINE inline void countField(ScriptWriter& writer, std::int32_t& O, std::int32_t most, char*& w, char*& limit) {
+    if (++O > most) {
+        writer.endStatement(w);
+        O = 0;
+        w = Letter == 'v' ? writer.startVertex() : writer.startFace();
+        limit = writer.limit();
+    }
+}
+
 } // namespace
 
 FilteringPass::FilteringPass(ScriptWriter& writer, bool addToGroup) : writer_(writer), addToGroup_(addToGroup) {
@@ -295,26 +315,17 @@ void FilteringPass::vertexPiece(const char* p, const char* end) {
     char* limit = writer_.limit();
     const char* fieldStart = p;
     auto onField = [&](const char* fieldEnd) WRML_INLINE {
-        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
-            w = writer_.room(w, kFieldRoom);
-            limit = writer_.limit();
-        }
+        fieldRoom(writer_, w, limit);
         copyWithoutCommas(writer_, fieldStart, fieldEnd, end, w, limit);
         *w++ = ' ';
-        if (++O > 2) {
-            writer_.endStatement(w);
-            O = 0;
-            w = writer_.startVertex();
-            limit = writer_.limit();
-        }
+        countField<'v'>(writer_, O, 2, w, limit);
         fieldStart = fieldEnd + 1;
     };
     // The spaces are found ahead of the fields, so copying one field never
     // waits on finding the next.
     forEachByte(std::string_view(p, static_cast<std::size_t>(end - p)), ' ', onField);
     if (fieldStart < end) {
-        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) w = writer_.room(w, kFieldRoom);
-        limit = writer_.limit();
+        fieldRoom(writer_, w, limit);
         copyWithoutCommas(writer_, fieldStart, end, end, w, limit);
     }
     O_ = O;
@@ -330,10 +341,7 @@ void FilteringPass::facePiece(const char* p, const char* end) {
     char* limit = writer_.limit();
     const char* fieldStart = p;
     auto onField = [&](const char* fieldEnd) WRML_INLINE {
-        if (limit - w < static_cast<std::ptrdiff_t>(kFieldRoom)) {
-            w = writer_.room(w, kFieldRoom);
-            limit = writer_.limit();
-        }
+        fieldRoom(writer_, w, limit);
         char* written = nullptr;
         if (faceField_.empty()) written = plainFaceField(fieldStart, fieldEnd, end, w);
         if (written) {
@@ -344,12 +352,7 @@ void FilteringPass::facePiece(const char* p, const char* end) {
             w = generalFaceField(faceField_, w);
             faceField_.clear();
         }
-        if (++O > 3) {
-            writer_.endStatement(w);
-            O = 0;
-            w = writer_.startFace();
-            limit = writer_.limit();
-        }
+        countField<'f'>(writer_, O, 3, w, limit);
         fieldStart = fieldEnd + 1;
     };
     // The commas are found ahead of the fields, so reading one field never

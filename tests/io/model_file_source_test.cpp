@@ -147,7 +147,9 @@ TEST(ModelFileSource, LargeGzipMemberStreamsInBlocks) {
 class ModelFileSourceFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / "wrml-io-source-test";
+        // One folder a test: CTest runs them side by side.
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("wrml-io-source-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
