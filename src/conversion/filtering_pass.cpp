@@ -13,7 +13,7 @@
 
 namespace wrml {
 
-thread_local std::int32_t GR = 0;
+constinit thread_local std::int32_t GR = 0;
 
 namespace {
 

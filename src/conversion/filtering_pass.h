@@ -16,7 +16,7 @@ namespace wrml {
 /// Number of the next grouped object start. Set to 1 when a run starts; keeps
 /// its last value after the run (also after a failed one). One per thread, so
 /// conversions on other threads leave the window's alone.
-extern thread_local std::int32_t GR;
+extern thread_local constinit std::int32_t GR;
 
 class FilteringPass {
   public:
