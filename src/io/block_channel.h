@@ -20,7 +20,7 @@ class BlockChannel {
   public:
     struct Block {
         ByteBuffer bytes;
-        std::int64_t lines = 0;    // for script blocks: whole lines in `bytes`
+        std::int64_t lines = 0;    // how many lines (or other items) `bytes` holds
         std::int64_t progress = 0; // how far the producer had got
     };
 

@@ -9,6 +9,10 @@
 #include "scene_context.h"
 #include "script_writer.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace wrml::scene {
 
 namespace {
@@ -17,40 +21,104 @@ namespace {
 // frames of sanitizer builds; only the pages used are ever committed.
 constexpr std::size_t kReaderStack = std::size_t{256} << 20;
 
-// The reader thread's end of the script: blocks go to the calling thread.
-class ChannelSink final : public ScriptSink {
+// The reader thread's objects, packed into blocks for the calling thread:
+// each one's colour and vertices, and its face statements already written.
+// The calling thread writes the rest meanwhile: the shortest texts of the
+// floats take about as long as all the reader does after parsing.
+class ObjectPacker final : public SceneObjectSink, private ScriptSink {
   public:
-    explicit ChannelSink(BlockChannel& channel) : channel_(channel) {}
-    void write(std::string_view block, std::int64_t lines) override {
-        ByteBuffer bytes = channel_.emptyBuffer();
-        bytes.append(block);
-        channel_.push({std::move(bytes), lines, 0});
+    ObjectPacker(BlockChannel& channel, bool smoothFaces)
+        : channel_(channel), block_(channel.emptyBuffer()), faces_(*this, smoothFaces) {}
+    void object(const SceneObject& o) override {
+        append(o.colour, 3 * sizeof(float));
+        const std::uint64_t vertexFloats = o.vertices.size();
+        append(&vertexFloats, sizeof vertexFloats);
+        append(o.vertices.data(), o.vertices.size_bytes());
+        // The face statements follow as text, after their size and line count.
+        const std::size_t sizesAt = block_.size();
+        const std::uint64_t unknown[2] = {0, 0};
+        append(unknown, sizeof unknown);
+        const std::size_t textAt = block_.size();
+        writeFaces(faces_, o.triangles);
+        faces_.flush();
+        const std::uint64_t sizes[2] = {block_.size() - textAt, static_cast<std::uint64_t>(lines_)};
+        std::memcpy(block_.data() + sizesAt, sizes, sizeof sizes);
+        lines_ = 0;
+        ++objects_;
+        if (block_.size() >= kPackedBlock) send();
+    }
+    void send() {
+        if (objects_ == 0) return;
+        channel_.push({std::move(block_), objects_, 0});
+        block_ = channel_.emptyBuffer();
+        objects_ = 0;
+    }
+    std::int64_t faceStatements() const { return faces_.faceStatements(); }
+
+  private:
+    static constexpr std::size_t kPackedBlock = std::size_t{1} << 20;
+    void append(const void* data, std::size_t size) {
+        block_.append(std::string_view(static_cast<const char*>(data), size));
+    }
+    void write(std::string_view text, std::int64_t lines) override {
+        block_.append(text);
+        lines_ += lines;
+    }
+
+    BlockChannel& channel_;
+    ByteBuffer block_;
+    ScriptWriter faces_;
+    std::int64_t objects_ = 0;
+    std::int64_t lines_ = 0;
+};
+
+// Writes the objects of a packed block: colour, start and vertices here,
+// the faces as the reader wrote them.
+class ObjectUnpacker {
+  public:
+    void unpack(std::string_view block, std::int64_t count, ScriptWriter& script, bool addToGroup) {
+        const char* p = block.data();
+        for (std::int64_t i = 0; i < count; ++i) {
+            float colour[3];
+            std::uint64_t vertexFloats;
+            p = take(p, colour, sizeof colour);
+            p = take(p, &vertexFloats, sizeof vertexFloats);
+            vertices_.resize(vertexFloats);
+            p = take(p, vertices_.data(), vertices_.size() * sizeof(float));
+            std::uint64_t faces[2];
+            p = take(p, faces, sizeof faces);
+            writeObjectStart(script, colour, addToGroup);
+            writeVertices(script, vertices_);
+            script.append(std::string_view(p, faces[0]), static_cast<std::int64_t>(faces[1]));
+            p += faces[0];
+            script.objectEnd();
+        }
     }
 
   private:
-    BlockChannel& channel_;
+    static const char* take(const char* p, void* to, std::size_t size) {
+        if (size) std::memcpy(to, p, size);
+        return p + size;
+    }
+    std::vector<float> vertices_;
 };
 
 } // namespace
 
 ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink) {
     BlockChannel channel;
-    ConversionCounts counts;
+    std::vector<std::string> warnings;
+    std::int64_t faceStatements = 0;
     LargeStackThread reader(
         [&] {
             try {
-                SceneContext context(counts.warnings);
+                SceneContext context(warnings);
                 const Document& doc = context.parseMain(text, options.baseFolder);
-                ChannelSink toCaller(channel);
-                ScriptWriter script(toCaller, options.smoothFaces);
-                ScriptObjects objects(script, options.addToGroup);
-                MeshWriter meshes(objects);
+                ObjectPacker toCaller(channel, options.smoothFaces);
+                MeshWriter meshes(toCaller);
                 flattenScene(doc, context, meshes);
-                script.groupBlock();
-                script.flush();
-                std::vector<std::string> warnings = std::move(counts.warnings);
-                counts = countsOf(script);
-                counts.warnings = std::move(warnings);
+                toCaller.send();
+                faceStatements = toCaller.faceStatements();
                 channel.close();
             } catch (const BlockChannel::Cancelled&) {
             } catch (...) {
@@ -58,20 +126,28 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
             }
         },
         kReaderStack);
+    ScriptWriter script(sink, options.smoothFaces);
     try {
+        ObjectUnpacker unpacker;
         bool begun = false;
         while (std::optional<BlockChannel::Block> block = channel.pop()) {
             if (!begun) sink.begin();
             begun = true;
-            sink.write(block->bytes.view(), block->lines);
+            unpacker.unpack(block->bytes.view(), block->lines, script, options.addToGroup);
             channel.recycle(std::move(block->bytes));
         }
+        if (!begun) sink.begin();
+        script.groupBlock();
+        script.flush();
     } catch (...) {
         channel.cancel();
         reader.join();
         throw;
     }
     reader.join();
+    ConversionCounts counts = countsOf(script);
+    counts.faces = faceStatements;
+    counts.warnings = std::move(warnings);
     return counts;
 }
 

@@ -21,16 +21,18 @@ std::int32_t colourComponentOf(float value) {
     return colourComponent(*parsed);
 }
 
-void ScriptObjects::object(const SceneObject& object) {
-    script_.colour(colourComponentOf(object.colour[0]), colourComponentOf(object.colour[1]),
-                   colourComponentOf(object.colour[2]));
-    script_.objectStart(addToGroup_);
-    const float* v = object.vertices.data();
-    for (std::size_t k = 0; k < object.vertices.size(); k += 3) script_.vertex(v[k], v[k + 1], v[k + 2]);
-    const std::int32_t* t = object.triangles.data();
-    for (std::size_t i = 0; i < object.triangles.size(); i += 3)
-        script_.face(std::int64_t{t[i]} + 1, std::int64_t{t[i + 1]} + 1, std::int64_t{t[i + 2]} + 1);
-    script_.objectEnd();
+void writeObjectStart(ScriptWriter& script, const float* colour, bool addToGroup) {
+    script.colour(colourComponentOf(colour[0]), colourComponentOf(colour[1]), colourComponentOf(colour[2]));
+    script.objectStart(addToGroup);
+}
+
+void writeVertices(ScriptWriter& script, std::span<const float> xyz) {
+    for (std::size_t k = 0; k + 2 < xyz.size(); k += 3) script.vertex(xyz[k], xyz[k + 1], xyz[k + 2]);
+}
+
+void writeFaces(ScriptWriter& script, std::span<const std::int32_t> triangles) {
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
+        script.face(std::int64_t{triangles[i]} + 1, std::int64_t{triangles[i + 1]} + 1, std::int64_t{triangles[i + 2]} + 1);
 }
 
 } // namespace wrml::scene

@@ -2,20 +2,21 @@
 // object end, each object as the line filter writes the same mesh.
 #pragma once
 
-#include "scene_object.h"
 #include "script_writer.h"
+
+#include <cstdint>
+#include <span>
 
 namespace wrml::scene {
 
-class ScriptObjects final : public SceneObjectSink {
-  public:
-    ScriptObjects(ScriptWriter& script, bool addToGroup) : script_(script), addToGroup_(addToGroup) {}
-    void object(const SceneObject& object) override;
+/// The colour statement of `colour` (r g b in 0..1) and the object start.
+void writeObjectStart(ScriptWriter& script, const float* colour, bool addToGroup);
 
-  private:
-    ScriptWriter& script_;
-    const bool addToGroup_;
-};
+/// A vertex statement for each x y z of `xyz`.
+void writeVertices(ScriptWriter& script, std::span<const float> xyz);
+
+/// A face statement for each three 0-based vertex indices of `triangles`.
+void writeFaces(ScriptWriter& script, std::span<const std::int32_t> triangles);
 
 /// A colour component as the line filter reads it from a file: the shortest
 /// decimal text of the float, times 255, truncated.

@@ -55,6 +55,14 @@ void ScriptWriter::endLine(char* w) {
     if (kept_ >= kHandOver) flush();
 }
 
+void ScriptWriter::append(std::string_view block, std::int64_t lines) {
+    if (capacity_ - kept_ < block.size()) grow(block.size());
+    if (!block.empty()) std::memcpy(buffer_.get() + kept_, block.data(), block.size());
+    kept_ += block.size();
+    pendingLines_ += lines;
+    if (kept_ >= kHandOver) flush();
+}
+
 void ScriptWriter::line(std::string_view text) {
     char* w = beginLine(text.size());
     if (!text.empty()) std::memcpy(w, text.data(), text.size());

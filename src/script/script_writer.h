@@ -68,6 +68,10 @@ class ScriptWriter {
         if (kept_ >= kHandOver) flush();
     }
 
+    /// Whole lines another writer made (`lines` of them, each ending in CR
+    /// LF), placed after the statements written so far.
+    void append(std::string_view block, std::int64_t lines);
+
     /// Hands every finished statement to the sink. Statements being made in place are dropped.
     void flush();
 
