@@ -10,13 +10,11 @@ namespace wrml {
 namespace {
 
 // The whole text of a source that does not hold it already.
-std::string readAll(TextSource& source, ConversionProgress& progress) {
-    std::string text;
-    if (source.totalBytes() < (std::uint64_t{1} << 40)) text.reserve(source.totalBytes() + source.totalBytes() / 16);
-    for (std::string_view block = source.next(); !block.empty(); block = source.next()) {
-        text.append(block);
-        progress.step(static_cast<std::int64_t>(source.bytesRead()));
-    }
+ByteBuffer readAll(TextSource& source, ConversionProgress& progress) {
+    ByteBuffer text;
+    if (source.totalBytes() < (std::uint64_t{1} << 40))
+        text.room(static_cast<std::size_t>(source.totalBytes() + source.totalBytes() / 16));
+    while (source.appendNext(text)) progress.step(static_cast<std::int64_t>(source.bytesRead()));
     return text;
 }
 
@@ -42,16 +40,16 @@ ConversionCounts convert(TextSource& source, const ConversionOptions& options, S
     ConversionCounts counts;
     if (options.reader == Reader::Scene) {
         const std::optional<std::string_view> whole = source.whole();
-        std::string read;
+        ByteBuffer read;
         if (!whole) {
             progress.begin(static_cast<std::int64_t>(source.totalBytes()));
             read = readAll(source, progress);
         }
         BeginningSink beginning(sink, whole ? &progress : nullptr);
-        counts = scene::readScene(whole ? *whole : std::string_view(read), options, beginning);
+        counts = scene::readScene(whole ? *whole : read.view(), options, beginning);
     } else if (intermediate) {
         const std::optional<std::string_view> whole = source.whole();
-        intermediate->setText(removeLineEnds(whole ? *whole : std::string_view(readAll(source, progress))));
+        intermediate->setText(removeLineEnds(whole ? *whole : readAll(source, progress).view()));
         counts = filterPaneLines(*intermediate, options, sink, progress);
     } else {
         counts = convertLineLayout(source, options, sink, progress);

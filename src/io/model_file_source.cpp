@@ -142,18 +142,24 @@ ModelFileSource::~ModelFileSource() = default;
 std::string_view ModelFileSource::next() {
     State& s = *state_;
     s.text.clear();
-    while (!s.ended && s.text.empty()) {
-        const std::string_view bytes = s.nextBytes();
-        if (bytes.empty()) {
-            s.decoder.finish(s.text);
-            s.ended = true;
-            break;
-        }
-        s.keepHead(bytes);
-        s.decoder.decode(bytes, s.text);
-        if (s.decoder.sawNul()) s.refuseBinary();
+    while (appendNext(s.text) && s.text.empty()) {
     }
     return s.text.view();
+}
+
+bool ModelFileSource::appendNext(ByteBuffer& text) {
+    State& s = *state_;
+    if (s.ended) return false;
+    const std::string_view bytes = s.nextBytes();
+    if (bytes.empty()) {
+        s.decoder.finish(text);
+        s.ended = true;
+        return true;
+    }
+    s.keepHead(bytes);
+    s.decoder.decode(bytes, text);
+    if (s.decoder.sawNul()) s.refuseBinary();
+    return true;
 }
 
 std::uint64_t ModelFileSource::bytesRead() const {

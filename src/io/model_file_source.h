@@ -41,6 +41,8 @@ class ModelFileSource final : public TextSource {
     /// refuses (NUL bytes, damaged gzip, expansion beyond the limit) and for
     /// read errors, with the same messages.
     std::string_view next() override;
+    /// The same, decoding straight into `text`.
+    bool appendNext(ByteBuffer& text) override;
     std::uint64_t bytesRead() const override;
     std::uint64_t totalBytes() const override;
 

@@ -2,6 +2,8 @@
 // as CR LF, as the input pane holds it.
 #pragma once
 
+#include "byte_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,13 @@ class TextSource {
     /// The whole text when the source already holds it in memory, so a reader
     /// that needs all of it at once takes it without a copy.
     virtual std::optional<std::string_view> whole() const { return std::nullopt; }
+    /// Appends the next block of the text to `text`; false at its end. A
+    /// source that decodes may write it there straight away.
+    virtual bool appendNext(ByteBuffer& text) {
+        const std::string_view block = next();
+        text.append(block);
+        return !block.empty();
+    }
 };
 
 /// Text already in memory (a pane's, a test's), handed over in blocks.
