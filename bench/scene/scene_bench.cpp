@@ -36,8 +36,12 @@ void resetPeak() { gPeak.store(gInUse.load()); }
 
 } // namespace
 
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
+namespace {
+
+void* allocate(std::size_t size, std::size_t alignment) {
+    void* p = alignment <= alignof(std::max_align_t)
+                  ? std::malloc(size ? size : 1)
+                  : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (!p) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -54,6 +58,14 @@ void* operator new(std::size_t size) {
     }
     return p;
 }
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size, alignof(std::max_align_t)); }
+// std::pmr's default resource asks for these; the reader's number arena is one.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocate(size, static_cast<std::size_t>(alignment));
+}
 // GCC cannot tell that this free() pairs with the malloc() above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -64,8 +76,17 @@ void operator delete(void* p) noexcept {
 }
 #pragma GCC diagnostic pop
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
+
+// The script counted and dropped, as a fast disk would take it.
+class CountingSink final : public wrml::ScriptSink {
+  public:
+    void write(std::string_view block, std::int64_t) override { bytes += block.size(); }
+    std::size_t bytes = 0;
+};
 
 void measure(benchmark::State& state, const std::string& text) {
     std::size_t peakBytes = 0;
@@ -73,10 +94,9 @@ void measure(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         resetPeak();
         const std::size_t before = gInUse.load();
-        wrml::StringSink script;
+        CountingSink script;
         wrml::scene::readScene(text, {}, script);
-        outBytes = script.text.size();
-        benchmark::DoNotOptimize(script.text.data());
+        outBytes = script.bytes;
         peakBytes = gPeak.load() - before + text.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
