@@ -4,17 +4,21 @@
 #include "line_layout_conversion.h"
 #include "scene_reader.h"
 
+#include <functional>
 #include <string>
 
 namespace wrml {
 namespace {
 
-// The whole text of a source that does not hold it already.
-ByteBuffer readAll(TextSource& source, ConversionProgress& progress) {
+// The whole text of a source that does not hold it already, stepping
+// progress by `share` of the bytes read when the size is known.
+ByteBuffer readAll(TextSource& source, ConversionProgress& progress, double share = 1) {
     ByteBuffer text;
     if (source.totalBytes() < (std::uint64_t{1} << 40))
         text.room(static_cast<std::size_t>(source.totalBytes() + source.totalBytes() / 16));
-    while (source.appendNext(text)) progress.step(static_cast<std::int64_t>(source.bytesRead()));
+    const double scale = source.totalBytes() > 0 ? share : 1;
+    while (source.appendNext(text))
+        progress.step(static_cast<std::int64_t>(scale * static_cast<double>(source.bytesRead())));
     return text;
 }
 
@@ -41,12 +45,20 @@ ConversionCounts convert(TextSource& source, const ConversionOptions& options, S
     if (options.reader == Reader::Scene) {
         const std::optional<std::string_view> whole = source.whole();
         ByteBuffer read;
+        std::function<void(double)> onProgress;
         if (!whole) {
-            progress.begin(static_cast<std::int64_t>(source.totalBytes()));
-            read = readAll(source, progress);
+            // Reading the file takes about a fifth of the time, the scene the rest.
+            constexpr double kReading = 0.2;
+            const auto total = static_cast<std::int64_t>(source.totalBytes());
+            progress.begin(total);
+            read = readAll(source, progress, kReading);
+            if (total > 0)
+                onProgress = [&progress, total](double done) {
+                    progress.step(static_cast<std::int64_t>(static_cast<double>(total) * (kReading + (1 - kReading) * done)));
+                };
         }
         BeginningSink beginning(sink, whole ? &progress : nullptr);
-        counts = scene::readScene(whole ? *whole : read.view(), options, beginning);
+        counts = scene::readScene(whole ? *whole : read.view(), options, beginning, onProgress);
     } else if (intermediate) {
         const std::optional<std::string_view> whole = source.whole();
         intermediate->setText(removeLineEnds(whole ? *whole : readAll(source, progress).view()));

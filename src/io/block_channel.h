@@ -5,6 +5,7 @@
 
 #include "byte_buffer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,15 @@ class BlockChannel {
         queue_.pop_front();
         changed_.notify_all();
         return block;
+    }
+    /// As pop(), but gives up after `wait` with nothing: `timedOut` then holds true.
+    std::optional<Block> popWithin(std::chrono::milliseconds wait, bool& timedOut) {
+        {
+            std::unique_lock lock(mutex_);
+            timedOut = !changed_.wait_for(lock, wait, [&] { return !queue_.empty() || closed_; });
+            if (timedOut) return std::nullopt;
+        }
+        return pop();
     }
     /// Gives a buffer back to be filled again.
     void recycle(ByteBuffer buffer) {

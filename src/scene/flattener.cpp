@@ -155,6 +155,7 @@ class Flattener {
             throw SceneError("nesting deeper than " + std::to_string(kMaxNesting) + " levels",
                              env->doc->place(node->pos));
         }
+        context_.flattenedTo(*env->doc, node->pos.offset);
         node = expand(node, env);
         if (!node) return;
         switch (node->def->kind) {

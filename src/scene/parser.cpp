@@ -171,6 +171,7 @@ const Node* Parser::parseNodeStatement(const Token& first) {
 const Node* Parser::parseNode(const Token& typeToken) {
     const SourcePos pos{typeToken.offset, typeToken.line};
     DepthGuard guard(*this, pos);
+    context_.parsedTo(doc_, pos.offset);
     Token open = tok_.next();
     if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
 

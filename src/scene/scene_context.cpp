@@ -15,7 +15,9 @@ const Document& SceneContext::parseMain(std::string_view text, std::optional<fs:
     Document& doc = documents_.emplace_back();
     doc.text = text;
     doc.folder = std::move(folder);
+    main_ = &doc;
     parseDocument(doc, *this);
+    if (progress_) progress_->parsed.store(static_cast<std::int64_t>(text.size()), std::memory_order_relaxed);
     return doc;
 }
 

@@ -5,6 +5,8 @@
 
 #include "scene_graph.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,9 +18,17 @@ namespace wrml::scene {
 
 inline constexpr int kMaxNesting = 1000;
 
+/// How far the reader has got in the main text, for a progress display on
+/// another thread: the offsets the parser and the flattener have reached.
+struct ReadProgress {
+    std::atomic<std::int64_t> parsed{0};
+    std::atomic<std::int64_t> flattened{0};
+};
+
 class SceneContext {
   public:
-    explicit SceneContext(std::vector<std::string>& warnings) : warnings_(warnings) {}
+    explicit SceneContext(std::vector<std::string>& warnings, ReadProgress* progress = nullptr)
+        : warnings_(warnings), progress_(progress) {}
 
     /// Parses the text typed or opened by the user. The text must outlive the context.
     const Document& parseMain(std::string_view text, std::optional<std::filesystem::path> folder);
@@ -35,8 +45,19 @@ class SceneContext {
 
     void warn(const Document& doc, SourcePos pos, std::string_view message);
 
+    /// The parser and the flattener have reached `offset` in `doc`.
+    void parsedTo(const Document& doc, std::uint32_t offset) {
+        if (progress_ && &doc == main_) progress_->parsed.store(offset, std::memory_order_relaxed);
+    }
+    void flattenedTo(const Document& doc, std::uint32_t offset) {
+        if (progress_ && &doc == main_ && offset > progress_->flattened.load(std::memory_order_relaxed))
+            progress_->flattened.store(offset, std::memory_order_relaxed);
+    }
+
   private:
     std::vector<std::string>& warnings_;
+    ReadProgress* progress_;
+    const Document* main_ = nullptr;
     std::deque<Document> documents_;
     std::map<std::filesystem::path, const Document*> byPath_;
     std::vector<std::filesystem::path> active_;

@@ -9,6 +9,7 @@
 #include "scene_context.h"
 #include "script_writer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -105,14 +106,16 @@ class ObjectUnpacker {
 
 } // namespace
 
-ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink) {
+ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
+                           const std::function<void(double)>& onProgress) {
     BlockChannel channel;
     std::vector<std::string> warnings;
+    ReadProgress progress;
     std::int64_t faceStatements = 0;
     LargeStackThread reader(
         [&] {
             try {
-                SceneContext context(warnings);
+                SceneContext context(warnings, &progress);
                 const Document& doc = context.parseMain(text, options.baseFolder);
                 ObjectPacker toCaller(channel, options.smoothFaces);
                 MeshWriter meshes(toCaller);
@@ -129,8 +132,20 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
     ScriptWriter script(sink, options.smoothFaces);
     try {
         ObjectUnpacker unpacker;
+        // Parsing and flattening take about as long as each other.
+        auto reportProgress = [&] {
+            if (!onProgress || text.empty()) return;
+            const auto done = progress.parsed.load(std::memory_order_relaxed) +
+                              progress.flattened.load(std::memory_order_relaxed);
+            onProgress(static_cast<double>(done) / (2.0 * static_cast<double>(text.size())));
+        };
         bool begun = false;
-        while (std::optional<BlockChannel::Block> block = channel.pop()) {
+        for (;;) {
+            bool waiting = false;
+            std::optional<BlockChannel::Block> block = channel.popWithin(std::chrono::milliseconds(100), waiting);
+            reportProgress();
+            if (waiting) continue;
+            if (!block) break;
             if (!begun) sink.begin();
             begun = true;
             unpacker.unpack(block->bytes.view(), block->lines, script, options.addToGroup);

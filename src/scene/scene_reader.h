@@ -9,6 +9,7 @@
 #include "script_sink.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,11 @@ namespace wrml::scene {
 /// sink.finish() is the caller's.
 /// Throws SceneError ("line 12, column 7: ...") when the text cannot be read,
 /// for a loop of inlines, and for nesting deeper than 1000 levels.
-ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink);
+///
+/// `onProgress`, when given, is called on the calling thread a few times a
+/// second with how far the reading has got, from 0 to 1.
+ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
+                           const std::function<void(double)>& onProgress = {});
 
 /// The same reading, handing each object to `objects` on the reader's own
 /// thread instead of writing script; returns the warnings.

@@ -251,28 +251,35 @@ TEST_F(Command, OutputDirUsageErrors) {
 }
 
 TEST_F(Command, ProgressLineOnATerminalOnly) {
-    // A large model with its standard error on a terminal (script(1) gives
-    // one). Its script goes to a pipe read only after a second, so the run
-    // lasts long enough to draw the line.
+    // Large models with standard error on a terminal (script(1) gives one).
+    // The script goes to a pipe read only after a second, so the run lasts
+    // long enough to draw the line.
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
-    std::string model = "#VRML V2.0 utf8\n";
-    while (model.size() < 12'000'000) model += "  point [\n        0.123456 0.654321 -0.5\n";
-    write("large.wrl", model);
-    auto onTerminal = [&](const std::string& options) {
-        const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "' " + options +
-                                " large.wrl | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::string layout = "#VRML V2.0 utf8\n";
+    while (layout.size() < 12'000'000) layout += "  point [\n        0.123456 0.654321 -0.5\n";
+    write("large.wrl", layout);
+    std::string scene = "#VRML V2.0 utf8\n";
+    while (scene.size() < 12'000'000)
+        scene += "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                 "coordIndex [ 0 1 2 ] } }\n";
+    write("scene.wrl", scene);
+    auto onTerminal = [&](const std::string& args) {
+        const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "' " + args +
+                                " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << args;
         return slurp(dir / "tty.txt");
     };
-    const std::string tty = onTerminal("");
-    EXPECT_NE(tty.find("%  "), std::string::npos) << tty;
-    EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << tty;
-    EXPECT_NE(tty.find(" left"), std::string::npos) << tty;
-    EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
-    EXPECT_EQ(slurp(dir / "out.lvx"), run("large.wrl").out);
-    EXPECT_EQ(onTerminal("--quiet"), "");
-    // Not a terminal: nothing, as every other test here shows too.
-    EXPECT_EQ(run("-o out.lvx large.wrl").err, "");
+    for (const std::string args : {"large.wrl", "--reader scene scene.wrl"}) {
+        const std::string tty = onTerminal(args);
+        EXPECT_NE(tty.find("%  "), std::string::npos) << args << ": " << tty;
+        EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args << ": " << tty;
+        EXPECT_NE(tty.find(" left"), std::string::npos) << args << ": " << tty;
+        EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
+        EXPECT_EQ(slurp(dir / "out.lvx"), run(args).out) << args;
+        EXPECT_EQ(onTerminal("--quiet " + args), "") << args;
+        // Not a terminal: nothing, as every other test here shows too.
+        EXPECT_EQ(run("-o out.lvx " + args).err, "") << args;
+    }
 }
 
 TEST_F(Command, HelpAndVersion) {
