@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                  "output holds the lines written before it.\n"
                  "With --output-dir, converts every FILE to DIR/NAME.txt in parallel (NAME:\n"
                  "the file's name without .wrl, .wrz or .gz); a file that fails is reported\n"
-                 "and the others still convert, and the exit status is 1.\n"
+                 "and the others still convert; the exit status is then 1.\n"
                  "A progress line goes to standard error when it is a terminal and the input\n"
                  "is over 8 MB.",
                  kProgram};
