@@ -43,11 +43,13 @@ std::filesystem::path scriptPathFor(const std::filesystem::path& input, const st
 }
 
 int runBatch(const BatchRun& run) {
+    std::vector<std::int64_t> sizes;
     std::int64_t totalBytes = 0;
     for (const std::string& input : run.inputs) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(input, ec);
-        if (!ec) totalBytes += static_cast<std::int64_t>(size);
+        sizes.push_back(ec ? 0 : static_cast<std::int64_t>(size));
+        totalBytes += sizes.back();
     }
     // Progress of the whole batch: the bytes of the files done.
     ProgressLine progressLine(run.showProgress);
@@ -94,9 +96,7 @@ int runBatch(const BatchRun& run) {
             FileSink sink(targets[i]);
             ConversionProgress quiet;
             if (!convertFile(run.inputs[i], options, sink, quiet, messages)) failed[i] = 1;
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(run.inputs[i], ec);
-            bytesDone += ec ? 0 : static_cast<std::int64_t>(size);
+            bytesDone += sizes[i];
         }
         std::lock_guard hold(lock);
         if (--running == 0) finished.notify_all();

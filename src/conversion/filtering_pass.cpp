@@ -47,21 +47,6 @@ std::int32_t colourValue(std::string_view source, std::string& scratch) {
     return colourComponent(*value);
 }
 
-char* writeDecimal(char* w, std::int64_t value) {
-    char digits[24];
-    char* d = digits + sizeof digits;
-    const bool negative = value < 0;
-    auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    do {
-        *--d = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (negative) *w++ = '-';
-    const auto n = static_cast<std::size_t>(digits + sizeof digits - d);
-    std::memcpy(w, d, n);
-    return w + n;
-}
-
 // Adds one to the decimal digits [first, w) in place; returns the new end.
 char* incrementDigits(char* first, char* w) {
     char* d = w - 1;
@@ -370,7 +355,7 @@ char* FilteringPass::generalFaceField(std::string_view field, char* w) {
     const std::optional<std::int32_t> value = parseInt32(field);
     if (!value) invalidInteger(field);
     // One more than any 32-bit value still fits: numbers never wrap.
-    w = writeDecimal(w, std::int64_t{*value} + 1);
+    w = ScriptWriter::putNumber(w, std::int64_t{*value} + 1);
     *w++ = ' ';
     return w;
 }

@@ -1,5 +1,7 @@
 #include "number_conversion.h"
 
+#include "script_writer.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -114,12 +116,7 @@ std::int32_t colourComponent(double value) {
 
 void appendHex(std::string& out, std::int32_t value) {
     char buffer[8];
-    const auto bits = static_cast<std::uint32_t>(value);
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, bits, 16);
-    (void)ec;
-    if (end - buffer < 2) out += '0';
-    for (const char* p = buffer; p < end; ++p)
-        out += (*p >= 'a' && *p <= 'f') ? static_cast<char>(*p - 'a' + 'A') : *p;
+    out.append(buffer, ScriptWriter::putHex(buffer, value));
 }
 
 void appendDecimal(std::string& out, std::int64_t value) {

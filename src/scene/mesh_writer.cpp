@@ -7,7 +7,6 @@ namespace wrml::scene {
 void MeshWriter::object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
                         const Affine& world) {
     if (triangles.empty()) return;
-    ++objects_count_;
     const std::size_t pointCount = points.size() / 3;
     if (number_.size() < pointCount) number_.resize(pointCount, -1);
     order_.clear();

@@ -23,11 +23,8 @@ class MeshWriter {
     void object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
                 const Affine& world);
 
-    std::size_t objectCount() const { return objects_count_; }
-
   private:
     SceneObjectSink& objects_;
-    std::size_t objects_count_ = 0;
     std::vector<std::int32_t> number_;  // per point: its number in the object, or -1
     std::vector<std::int32_t> order_;   // points in the order first used
     std::vector<float> vertices_;       // their world coordinates

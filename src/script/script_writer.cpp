@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view kColourStart = "sz\xC3\xADn(#";
 constexpr std::string_view kGroupEnd = "csoport.v\xC3\xA9ge";
 
-char* putHex(char* w, std::int32_t value) {
+} // namespace
+
+char* ScriptWriter::putHex(char* w, std::int32_t value) {
     char digits[8];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value), 16).ptr;
     if (end - digits < 2) *w++ = '0';
@@ -18,9 +20,7 @@ char* putHex(char* w, std::int32_t value) {
     return w;
 }
 
-char* putDecimal(char* w, std::int64_t value) { return std::to_chars(w, w + 24, value).ptr; }
-
-} // namespace
+char* ScriptWriter::putNumber(char* w, std::int64_t value) { return std::to_chars(w, w + 24, value).ptr; }
 
 ScriptWriter::ScriptWriter(ScriptSink& sink, bool smoothFaces)
     : sink_(sink), smooth_(smoothFaces ? '2' : '1') {}
@@ -86,7 +86,7 @@ void ScriptWriter::objectStart(bool grouped) {
     *w++ = ')';
     if (grouped) {
         w = std::copy_n(" DEF FACE_", 10, w);
-        w = putDecimal(w, ++grouped_);
+        w = putNumber(w, ++grouped_);
     }
     ++objects_;
     endLine(w);
@@ -104,7 +104,7 @@ void ScriptWriter::vertex(float x, float y, float z) {
 void ScriptWriter::face(std::int64_t a, std::int64_t b, std::int64_t c) {
     char* w = room(start('f'), 3 * 21 + 2);
     for (const std::int64_t n : {a, b, c}) {
-        w = putDecimal(w, n);
+        w = putNumber(w, n);
         *w++ = ' ';
     }
     endStatement(w);
@@ -122,7 +122,7 @@ void ScriptWriter::groupBlock() {
     for (std::int64_t n = 1; n <= grouped_; ++n) {
         char* w = beginLine(48);
         w = std::copy_n(" csoport.add(FACE_", 18, w);
-        w = putDecimal(w, n);
+        w = putNumber(w, n);
         *w++ = ')';
         endLine(w);
     }

@@ -36,6 +36,12 @@ class ScriptWriter {
     /// PLANT", " csoport.add(FACE_n)" for every grouped object, "csoport.vége".
     void groupBlock();
 
+    /// A colour component's text at `w`: uppercase hexadecimal, at least two
+    /// digits, a negative one as its eight two's-complement digits. Returns its end.
+    static char* putHex(char* w, std::int32_t value);
+    /// A number's decimal text at `w` (at most 20 bytes); returns its end.
+    static char* putNumber(char* w, std::int64_t value);
+
     // Vertex and face statements made in place, for a pass that copies or
     // computes each field straight into the script: startVertex() or
     // startFace(), then each field's text followed by one space, then
