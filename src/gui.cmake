@@ -1,6 +1,8 @@
 # The Qt window: a library holding TForm1 (so the window tests link it) and the
 # wrmltolumivex executable on top of it.
 find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
+# The text panes' editor component (cmake/FindQScintilla.cmake says how to point at a Windows build).
+find_package(QScintilla REQUIRED)
 
 set(WRML_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/resources)
 
@@ -12,6 +14,16 @@ add_library(wrml_window STATIC
   src/gui/clipboard.cpp
   src/gui/error_dialog.h
   src/gui/error_dialog.cpp
+  src/gui/find_dialog.h
+  src/gui/find_dialog.cpp
+  src/gui/pane_editor.h
+  src/gui/pane_editor.cpp
+  src/gui/pane_lexer.h
+  src/gui/pane_lexer.cpp
+  src/gui/scintilla_pane.h
+  src/gui/scintilla_pane.cpp
+  src/gui/syntax_styling.h
+  src/gui/syntax_styling.cpp
   src/gui/widget_panes.h
   src/gui/widget_panes.cpp
   ${WRML_RESOURCES}/wrmltolumivex.qrc)
@@ -22,7 +34,7 @@ set_target_properties(wrml_window PROPERTIES
 target_include_directories(wrml_window PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src
   ${CMAKE_CURRENT_BINARY_DIR}/wrml_window_autogen/include)
-target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets)
+target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets QScintilla::QScintilla)
 
 add_executable(wrmltolumivex WIN32 src/wrmltolumivex.cpp)
 # Large pane texts on huge pages, as in the command (empty in sanitizer builds).

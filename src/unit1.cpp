@@ -1,6 +1,8 @@
 #include "unit1.h"
 
 #include "gui/error_dialog.h"
+#include "gui/find_dialog.h"
+#include "gui/pane_editor.h"
 
 #include "convert_action.h"
 #include "model_loading.h"
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 #include <algorithm>
@@ -79,14 +82,15 @@ std::optional<QString> draggedFile(const QMimeData* mime) {
 
 struct TForm1::Bindings {
     explicit Bindings(TForm1& form, const bool& abandonRun)
-        : input(*form.Memo1), intermediate(*form.Memo2), output(*form.Memo3),
+        : input(*form.Memo1), intermediate(form.Memo2->toPlainText().toStdString()), output(*form.Memo3),
           addToGroup(*form.cb1), smoothNo(*form.ra1), bar(*form.bar),
           rowCounter(*form.Label1), events(abandonRun),
           panes{input, intermediate, output, addToGroup, smoothNo, bar, rowCounter, events} {}
 
-    wrml::gui::EditorPane input;
-    wrml::gui::EditorPane intermediate;
-    wrml::gui::EditorPane output;
+    wrml::gui::ScintillaPane input;
+    // Memo2 is never drawn: its widget keeps the designer's text, the pane its own.
+    wrml::InMemoryPane intermediate;
+    wrml::gui::ScintillaPane output;
     wrml::gui::ButtonOption addToGroup;
     wrml::gui::ButtonOption smoothNo;
     wrml::gui::BarBinding bar;
@@ -111,8 +115,10 @@ TForm1::TForm1(QWidget* parent)
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("DejaVu Sans Condensed")});
     setFont(requestedFont("Segoe UI", 12, QFont::SansSerif));
-    Memo1->setFont(requestedFont("Courier New", 12, QFont::TypeWriter));
-    Memo3->setFont(requestedFont("Courier New", 12, QFont::TypeWriter));
+    wrml::gui::setUpPaneEditor(*Memo1, requestedFont("Courier New", 12, QFont::TypeWriter), QColor(247, 247, 240),
+                               wrml::gui::vrmlSyntax());
+    wrml::gui::setUpPaneEditor(*Memo3, requestedFont("Courier New", 12, QFont::TypeWriter),
+                               palette().color(QPalette::Base), wrml::gui::scriptSyntax());
     Memo2->setFont(requestedFont("Courier New", 13, QFont::TypeWriter));
     BitBtn2->setFont(requestedFont("Segoe UI", 12, QFont::SansSerif));
     Label1->setFont(requestedFont("Segoe UI", 12, QFont::SansSerif, true));
@@ -134,8 +140,13 @@ TForm1::TForm1(QWidget* parent)
     bindHandler(BitBtn3, &TForm1::BitBtn3Click);
     bindHandler(Button2, &TForm1::Button2Click);
     bindHandler(Button3, &TForm1::Button3Click);
-    connect(Memo3, &QPlainTextEdit::textChanged, this,
+    connect(Memo3, &QsciScintilla::textChanged, this,
             [this] { wrml::gui::runHandler(this, [this] { Memo3Change(Memo3); }); });
+    findDialog_ = new wrml::gui::FindDialog(this);
+    for (QsciScintilla* pane : {Memo1, Memo3}) {
+        auto* find = new QShortcut(QKeySequence::Find, pane, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(find, &QShortcut::activated, this, [this, pane] { findDialog_->findIn(*pane); });
+    }
     Image1->installEventFilter(this);
     Memo1->installEventFilter(this);
     Memo3->installEventFilter(this);
@@ -243,9 +254,8 @@ void TForm1::Button3Click(QObject* Sender) {
 
 void TForm1::BitBtn3Click(QObject*) {
     Memo3->selectAll();
-    // The pane's own text, not the widget's copy(): that one would use LF
-    // breaks and turn non-breaking spaces into spaces. During a run this is
-    // what the pass has written so far.
+    // The pane's own text: all of it where the widget shows a line cut
+    // short. During a run this is what the pass has written so far.
     const std::string_view text = bindings_->output.text();
     if (text.empty()) return;
     writeClipboard_(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -290,15 +300,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         wrml::gui::runHandler(this, [this] { Image1Click(Image1); });
         return false;
     }
-    if ((watched == Memo1 || watched == Memo3) && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertLineSeparator)) {
-        // Shift+Enter would insert U+2028, which the panes' line view does not
-        // break at; a typed line ending is a line break like Enter.
-        auto* editor = static_cast<QPlainTextEdit*>(watched);
-        QTextCursor cursor = editor->textCursor();
-        cursor.insertBlock();
-        editor->setTextCursor(cursor);
-        return true;
+    if ((watched == Memo1 || watched == Memo3) && event->type() == QEvent::KeyPress) {
+        // Tab moves on to the next control, as in a plain edit; the editor
+        // would insert a tab.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        return false;
     }
     switch (event->type()) {
     case QEvent::DragEnter:

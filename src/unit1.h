@@ -5,7 +5,9 @@
 #include "ui_unit1.h"
 
 #include "gui/clipboard.h"
+#include "gui/scintilla_pane.h"
 #include "gui/widget_panes.h"
+#include "in_memory_panes.h"
 #include "panes.h"
 
 #include <QString>
@@ -19,6 +21,9 @@
 #include <vector>
 
 class QFileDialog;
+namespace wrml::gui {
+class FindDialog;
+}
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
@@ -66,6 +71,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     bool converting() const { return converting_; }
 
     QFileDialog* od;
+    /// Ctrl+F in Memo1 or Memo3.
+    wrml::gui::FindDialog* findDialog() const { return findDialog_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -91,6 +98,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     std::optional<std::filesystem::path> openedFolder_;
     bool converting_ = false;
     bool centred_ = false;
+    wrml::gui::FindDialog* findDialog_ = nullptr;
 };
 
 /// The program's one window, set by the start-up code.

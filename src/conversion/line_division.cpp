@@ -34,4 +34,10 @@ void divideLines(std::string_view text, std::vector<std::size_t>& bounds) {
     });
 }
 
+std::size_t countLines(std::string_view text) {
+    std::size_t lines = 0;
+    forEachLine(text, [&](std::size_t, std::size_t) { ++lines; });
+    return lines;
+}
+
 } // namespace wrml

@@ -11,4 +11,7 @@ namespace wrml {
 /// Appends to `bounds` a begin and an end offset for each line of `text`.
 void divideLines(std::string_view text, std::vector<std::size_t>& bounds);
 
+/// The number of lines divideLines finds, without recording them.
+std::size_t countLines(std::string_view text);
+
 } // namespace wrml

@@ -4,6 +4,9 @@
 
 #include "gui/clipboard.h"
 #include "gui/error_dialog.h"
+#include "gui/find_dialog.h"
+#include "gui/pane_editor.h"
+#include "gui/syntax_styling.h"
 #include "gzip_bytes.h"
 #include "gui/widget_panes.h"
 #include "unit1.h"
@@ -29,11 +32,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
+#include <Qsci/qsciscintilla.h>
 
 #include <unistd.h>
 
@@ -139,26 +142,18 @@ void duringRun(QObject* context, int n, std::function<void()> action) {
     QMetaObject::invokeMethod(context, [step] { (*step)(1); }, Qt::QueuedConnection);
 }
 
-// Records the editor's block count whenever its viewport changes width:
-// QPlainTextEdit then lays out every block again.
-class WidthWatch : public QObject {
-  public:
-    explicit WidthWatch(QPlainTextEdit& editor) : editor_(editor) { editor.viewport()->installEventFilter(this); }
-    QList<int> blocksAtWidthChange;
+// What an editor holds, as UTF-8 bytes.
+QByteArray editorBytes(const QsciScintilla& editor) { return editor.text().toUtf8(); }
 
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            const auto* resize = static_cast<QResizeEvent*>(event);
-            if (resize->oldSize().width() != resize->size().width())
-                blocksAtWidthChange << editor_.document()->blockCount();
-        }
-        return false;
-    }
+long sci(const QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
+    return editor.SendScintilla(message, wParam, lParam);
+}
 
-  private:
-    QPlainTextEdit& editor_;
-};
+// Draws the editor now, so it styles and lays out what it shows.
+void draw(QsciScintilla& editor) {
+    editor.repaint();
+    QCoreApplication::processEvents();
+}
 
 QString captionOf(const QWidget* w) {
     if (qobject_cast<const QProgressBar*>(w)) return QString(); // its "text" is the percentage
@@ -247,11 +242,11 @@ class WindowTest : public QObject {
             QTest::newRow(name) << QString::fromLatin1(kind) << parent << geometry << caption
                                 << shown << enabled;
         };
-        row("Memo1", "QPlainTextEdit", form, {16, 16, 479, 248}, "", true);
+        row("Memo1", "QsciScintilla", form, {16, 16, 479, 248}, "", true);
         row("Button2", "QPushButton", form, {48, 160, 143, 36}, "2. sorvéget törlése", false, false);
         row("Memo2", "QPlainTextEdit", form, {64, 64, 352, 72}, "Memo1", false);
         row("Button3", "QPushButton", form, {208, 160, 135, 36}, "3. szűrés", false, false);
-        row("Memo3", "QPlainTextEdit", form, {16, 272, 479, 280}, "", true);
+        row("Memo3", "QsciScintilla", form, {16, 272, 479, 280}, "", true);
         row("BitBtn1", "QPushButton", form, {529, 24, 175, 48}, "Open WRML file", true);
         row("BitBtn2", "QPushButton", form, {528, 88, 176, 48}, "Convert to Lumivex", true);
         row("BitBtn3", "QPushButton", form, {529, 152, 175, 48}, "Copy to Clipboard", true);
@@ -309,14 +304,20 @@ class WindowTest : public QObject {
             QVERIFY2(radio->sizeHint().width() <= radio->width(), qPrintable(radio->text()));
         QCOMPARE(form->bar->minimum(), 0);
         QCOMPARE(form->bar->maximum(), 100);
-        QCOMPARE(form->Memo1->palette().color(QPalette::Base), QColor(247, 247, 240));
+        // Memo1's paper as drawn, below its (empty) text.
+        QCOMPARE(form->Memo1->grab().toImage().pixelColor(200, 200), QColor(247, 247, 240));
         QCOMPARE(form->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
         QCOMPARE(int(form->Edit1->alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
-        for (QPlainTextEdit* memo : {form->Memo1, form->Memo2, form->Memo3}) {
-            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        for (QsciScintilla* memo : {form->Memo1, form->Memo3}) {
+            QCOMPARE(memo->wrapMode(), QsciScintilla::WrapNone);
+            QCOMPARE(memo->eolMode(), QsciScintilla::EolWindows);
+            QVERIFY(memo->isUtf8());
             QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
             QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+            QVERIFY(!memo->horizontalScrollBar()->isVisible());
+            QVERIFY(!memo->verticalScrollBar()->isVisible());
         }
+        QCOMPARE(form->Memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(form->intermediatePane().count(), 1);
         QCOMPARE(form->intermediatePane().line(0), std::string_view("Memo1"));
         QCOMPARE(form->outputPane().count(), 0);
@@ -375,6 +376,12 @@ class WindowTest : public QObject {
         // What the system really chose: the panes stay fixed-pitch where the
         // family is missing.
         if (fixedPitch) QVERIFY(QFontInfo(w->font()).fixedPitch());
+        // The shown panes draw their text in that font: Scintilla takes it in points.
+        if (auto* editor = qobject_cast<QsciScintilla*>(w)) {
+            const QFont drawn = editor->lexer()->font(0);
+            QCOMPARE(drawn.family(), family);
+            QCOMPARE(qRound(drawn.pointSizeF() * editor->logicalDpiY() / 72.0), pixelSize);
+        }
     }
 
     void test_tabOrder() {
@@ -423,6 +430,7 @@ class WindowTest : public QObject {
         QTest::addColumn<QByteArray>("paneText");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("two lines") << "a\nb" << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("lone CRs and CR LF") << "a\rb\r\nc" << QByteArray("a\r\nb\r\nc") << QStringList{"a", "b", "c"};
         QTest::newRow("trailing empty line")
             << "a\n\n" << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
         QTest::newRow("empty") << "" << QByteArray() << QStringList{};
@@ -433,13 +441,20 @@ class WindowTest : public QObject {
         QTest::newRow("accented") << QStringLiteral("szín\nvége")
                                   << QByteArray("sz\xC3\xADn\r\nv\xC3\xA9ge")
                                   << QStringList{QStringLiteral("szín"), QStringLiteral("vége")};
+        QTest::newRow("4-byte UTF-8") << QStringLiteral("a\U0001F600b\n\U00010348")
+                                      << QByteArray("a\xF0\x9F\x98\x80" "b\r\n\xF0\x90\x8D\x88")
+                                      << QStringList{QStringLiteral("a\U0001F600b"), QStringLiteral("\U00010348")};
     }
 
     void test_inputPaneViews() {
         QFETCH(QString, widgetText);
         QFETCH(QByteArray, paneText);
         QFETCH(QStringList, lines);
-        form->Memo1->setPlainText(widgetText); // as a paste or an edit would
+        // Pasted over the whole text: a paste's line ends become CR LF.
+        QGuiApplication::clipboard()->setText(widgetText);
+        form->Memo1->setText(QStringLiteral("old"));
+        form->Memo1->selectAll();
+        form->Memo1->paste();
         wrml::TextPane& pane = form->inputPane();
         QCOMPARE(QByteArray(pane.text().data(), static_cast<qsizetype>(pane.text().size())),
                  paneText);
@@ -458,49 +473,58 @@ class WindowTest : public QObject {
         QCOMPARE(form->inputPane().count(), 3);
     }
 
-    void test_outputPaneHiddenKeepsWidgetUntouched() {
+    void test_paneTextIsNotAnEdit() {
+        // What the program sets or adds lands in the editor, hidden or not,
+        // and is no step the user could undo.
         wrml::TextPane& pane = form->outputPane();
-        form->Memo3->setPlainText(QStringLiteral("old"));
-        QSignalSpy changes(form->Memo3, &QPlainTextEdit::textChanged);
+        form->Memo3->setText(QStringLiteral("old"));
         pane.setVisible(false);
         pane.clear();
         pane.add("obj.end");
         pane.addLines("f 1 2 3 \r\n\r\n", 2);
         QCOMPARE(pane.text(), std::string_view("obj.end\r\nf 1 2 3 \r\n\r\n"));
         QCOMPARE(pane.count(), 3);
-        QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("old"));
-        QCOMPARE(changes.count(), 0);
+        QVERIFY(form->Memo3->isHidden());
         pane.setVisible(true);
         QVERIFY(form->Memo3->isVisible());
-        QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("obj.end\nf 1 2 3 \n\n"));
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(editorBytes(*form->Memo3), QByteArray("obj.end\r\nf 1 2 3 \r\n\r\n"));
+        QVERIFY(!form->Memo3->isUndoAvailable());
+        // The user's own edits can be undone, back to the pane's text.
+        form->Memo3->setFocus();
+        sci(*form->Memo3, QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(form->Memo3, "z");
+        QCOMPARE(pane.text(), std::string_view("obj.end\r\nf 1 2 3 \r\n\r\nz"));
+        QCOMPARE(pane.count(), 4);
+        QVERIFY(form->Memo3->isUndoAvailable());
+        form->Memo3->undo();
+        QCOMPARE(pane.text(), std::string_view("obj.end\r\nf 1 2 3 \r\n\r\n"));
+        QVERIFY(!form->Memo3->isUndoAvailable());
     }
 
     void test_shownPaneAdd_data() {
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QByteArray>("paneText");
-        QTest::addColumn<QString>("widgetText");
-        QTest::newRow("after a break") << QByteArray("x\r\n") << QByteArray("x\r\ny\r\n") << "x\ny\n";
-        QTest::newRow("after an open line") << QByteArray("x") << QByteArray("x\r\ny\r\n") << "x\ny\n";
-        QTest::newRow("empty pane") << QByteArray() << QByteArray("y\r\n") << "y\n";
+        QTest::newRow("after a break") << QByteArray("x\r\n") << QByteArray("x\r\ny\r\n");
+        QTest::newRow("after an open line") << QByteArray("x") << QByteArray("x\r\ny\r\n");
+        QTest::newRow("after a lone CR") << QByteArray("x\r") << QByteArray("x\ry\r\n");
+        QTest::newRow("empty pane") << QByteArray() << QByteArray("y\r\n");
     }
 
     void test_shownPaneAdd() {
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, paneText);
-        QFETCH(QString, widgetText);
         wrml::TextPane& pane = form->outputPane();
         pane.setText(start.toStdString());
         pane.add("y");
         QCOMPARE(QByteArray(pane.text().data(), static_cast<qsizetype>(pane.text().size())),
                  paneText);
-        QCOMPARE(form->Memo3->toPlainText(), widgetText);
+        QCOMPARE(editorBytes(*form->Memo3), paneText);
         QCOMPARE(pane.count(), 2 - int(start.isEmpty()));
         // A block of lines lands the same way.
         pane.addLines("z\r\n\r\n", 2);
         QCOMPARE(QByteArray(pane.text().data(), static_cast<qsizetype>(pane.text().size())),
                  paneText + "z\r\n\r\n");
-        QCOMPARE(form->Memo3->toPlainText(), widgetText + "z\n\n");
+        QCOMPARE(editorBytes(*form->Memo3), paneText + "z\r\n\r\n");
         QCOMPARE(pane.count(), 4 - int(start.isEmpty()));
     }
 
@@ -528,12 +552,12 @@ class WindowTest : public QObject {
         QCOMPARE(form->bar->value() == form->bar->minimum(), !full);
     }
 
-    void test_longTextScrollBar() {
-        // A long text finds the vertical bar already shown: the viewport never
-        // narrows under it, which would lay out all of its blocks again
-        // (seconds and gigabytes for a large model).
+    void test_scrollBarsWhenNeeded() {
+        // The vertical bar for more lines than the pane shows, the horizontal
+        // one for a line wider than it, and neither once a short text replaces them.
         std::string longText;
         for (int i = 0; i < 3000; ++i) longText += "line " + std::to_string(i) + "\n";
+        longText += std::string(300, 'w') + "\n";
         QTemporaryDir dir;
         const QString longFile = dir.filePath(QStringLiteral("long.wrl"));
         const QString shortFile = dir.filePath(QStringLiteral("short.wrl"));
@@ -541,30 +565,26 @@ class WindowTest : public QObject {
         writeBytes(shortFile, "short\n");
         QString chosen = longFile;
         form->setFileChooser([&](QFileDialog&) { return chosen; });
-        WidthWatch input(*form->Memo1);
-        WidthWatch output(*form->Memo3);
-        QVERIFY(!form->Memo1->verticalScrollBar()->isVisible());
         form->BitBtn1->click();
         QTRY_VERIFY(form->Memo1->verticalScrollBar()->isVisible());
-        QCOMPARE(form->Memo1->document()->blockCount(), 3001);
-        for (int blocks : input.blocksAtWidthChange) QVERIFY2(blocks < 1000, qPrintable(QString::number(blocks)));
+        QTRY_VERIFY(form->Memo1->horizontalScrollBar()->isVisible());
+        QCOMPARE(form->inputPane().count(), 3001);
 
         // The output pane, shown at the end of a run, likewise.
         setInput(manyShapes(200));
         form->BitBtn2->click();
         QVERIFY(form->outputPane().count() > 1000);
         QTRY_VERIFY(form->Memo3->verticalScrollBar()->isVisible());
-        for (int blocks : output.blocksAtWidthChange) QVERIFY2(blocks < 1000, qPrintable(QString::number(blocks)));
+        QVERIFY(!form->Memo3->horizontalScrollBar()->isVisible());
 
-        // A short text again, opened or typed over the long one: the bar only when needed.
         chosen = shortFile;
         form->BitBtn1->click();
         QTRY_VERIFY(!form->Memo1->verticalScrollBar()->isVisible());
-        QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QTRY_VERIFY(!form->Memo1->horizontalScrollBar()->isVisible());
         form->Memo3->selectAll();
+        form->Memo3->setFocus();
         QTest::keyClicks(form->Memo3, "x");
         QTRY_VERIFY(!form->Memo3->verticalScrollBar()->isVisible());
-        QCOMPARE(form->Memo3->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(form->outputPane().text(), std::string_view("x"));
     }
 
@@ -585,12 +605,11 @@ class WindowTest : public QObject {
         form->setFileChooser([&](QFileDialog&) { return golden(n.constData(), "wrl"); });
         form->BitBtn1->click();
         const std::string expected = readBytes(golden(n.constData(), "expected"));
-        QSignalSpy shown(form->Memo3, &QPlainTextEdit::textChanged);
         form->BitBtn2->click();
         QVERIFY(dialogTexts.isEmpty());
         QCOMPARE(form->outputPane().text(), std::string_view(expected));
-        QCOMPARE(form->Memo3->toPlainText(), q(expected).replace(QStringLiteral("\r\n"), "\n"));
-        QCOMPARE(shown.count(), 1); // the widget got its text in one go
+        QCOMPARE(editorBytes(*form->Memo3), QByteArray::fromStdString(expected));
+        QVERIFY(!form->Memo3->isUndoAvailable());
         QVERIFY(form->Memo3->isVisible());
         QVERIFY(form->bar->isHidden());
         QVERIFY(form->Label1->isVisible());
@@ -695,15 +714,12 @@ class WindowTest : public QObject {
         form->setFileChooser([&](QFileDialog&) { return path; });
         form->BitBtn1->click();
         (scene ? form->ra4 : form->ra3)->click();
-        QSignalSpy shown(form->Memo3, &QPlainTextEdit::textChanged);
         form->BitBtn2->click();
         QVERIFY(dialogTexts.isEmpty());
         if (!script.isEmpty()) QCOMPARE(form->outputPane().text(), std::string_view(script.toStdString()));
         const std::string_view output = form->outputPane().text();
         QCOMPARE(output.starts_with("f ") || output.find("\r\nf ") != std::string_view::npos,
                  note != QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
-        // Both readers end in the same passes: the pane is buffered the same way.
-        QCOMPARE(shown.count(), 1);
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
         QCOMPARE(form->Label2->isVisible(), !note.isEmpty());
         QCOMPARE(form->Label2->text(), note);
@@ -933,7 +949,7 @@ class WindowTest : public QObject {
         QCOMPARE(asked, 1);
         QVERIFY(dialogTexts.isEmpty());
         QCOMPARE(form->inputPane().text(), std::string_view(text.toStdString()));
-        QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8(text).replace("\r\n", "\n"));
+        QCOMPARE(editorBytes(*form->Memo1), text);
         QCOMPARE(form->outputPane().text(), std::string_view("old output\r\n"));
         QCOMPARE(form->intermediatePane().text(), std::string_view("Memo1"));
     }
@@ -961,7 +977,7 @@ class WindowTest : public QObject {
         form->BitBtn1->click();
         QCOMPARE(dialogTexts, QStringList{wrml::gui::errorDialogText(q(loaderMessage))});
         QCOMPARE(form->inputPane().text(), std::string_view("kept\r\n"));
-        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("kept\n"));
+        QCOMPARE(editorBytes(*form->Memo1), QByteArray("kept\r\n"));
     }
 
     void test_openBadFile_data() {
@@ -1032,11 +1048,11 @@ class WindowTest : public QObject {
         } else {
             QCOMPARE(dialogTexts, QStringList{wrml::gui::errorDialogText(QString(message).replace(u'%', path))});
             QCOMPARE(form->inputPane().text(), std::string_view("kept\r\n"));
-            QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("kept\n"));
+            QCOMPARE(editorBytes(*form->Memo1), QByteArray("kept\r\n"));
         }
         QCOMPARE(form->intermediatePane().text(), std::string_view("between\r\n"));
         QCOMPARE(form->outputPane().text(), std::string_view("old output\r\n"));
-        QCOMPARE(form->Memo3->toPlainText(), QStringLiteral("old output\n"));
+        QCOMPARE(editorBytes(*form->Memo3), QByteArray("old output\r\n"));
     }
 
     void test_dropOpensFile() {
@@ -1074,8 +1090,8 @@ class WindowTest : public QObject {
         const std::string input = " point [\r\n " + field + " 1 2\r\n";
         setInput(input);
         QVERIFY(form->Memo1->isReadOnly());
-        QVERIFY(form->Memo1->document()->characterCount() < 70000);
-        QVERIFY(form->Memo1->toPlainText().contains(
+        QVERIFY(form->Memo1->length() < 70000);
+        QVERIFY(form->Memo1->text().contains(
             QStringLiteral("[shortened for display: the line has 200005 bytes; Convert reads it whole]")));
         QCOMPARE(form->inputPane().text(), std::string_view(input));
 
@@ -1092,7 +1108,8 @@ class WindowTest : public QObject {
         QVERIFY(!form->Memo1->isReadOnly());
         form->BitBtn2->click();
         QVERIFY(!form->Memo3->isReadOnly());
-        QVERIFY(!form->Memo1->toPlainText().contains(QStringLiteral("shortened for display")));
+        QVERIFY(!form->Memo1->text().contains(QStringLiteral("shortened for display")));
+        QCOMPARE(form->inputPane().text(), std::string_view(readBytes(golden("worked_example", "wrl"))));
     }
 
     void test_copy() {
@@ -1102,8 +1119,8 @@ class WindowTest : public QObject {
         form->BitBtn3->click();
         const std::string expected = readBytes(golden("worked_example", "expected"));
         QCOMPARE(QGuiApplication::clipboard()->text(), q(expected));
-        QCOMPARE(form->Memo3->textCursor().selectedText().size(),
-                 form->Memo3->document()->characterCount() - 1);
+        QCOMPARE(sci(*form->Memo3, QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
+        QCOMPARE(sci(*form->Memo3, QsciScintillaBase::SCI_GETSELECTIONEND), long(expected.size()));
     }
 
     void test_copyEditedOutput() {
@@ -1111,11 +1128,18 @@ class WindowTest : public QObject {
         form->BitBtn2->click();
         const std::string before(form->outputPane().text());
         form->Memo3->setFocus();
-        form->Memo3->moveCursor(QTextCursor::End);
+        sci(*form->Memo3, QsciScintillaBase::SCI_DOCUMENTEND);
         QTest::keyClicks(form->Memo3, "extra");
         QTest::keyClick(form->Memo3, Qt::Key_Return);
+        // And a line taken out in the middle: the first vertex line.
+        const std::size_t vertex = before.find("\r\nv ") + 2;
+        const std::size_t vertexEnd = before.find("\r\n", vertex) + 2;
+        sci(*form->Memo3, QsciScintillaBase::SCI_SETSEL, vertex, long(vertexEnd));
+        QTest::keyClick(form->Memo3, Qt::Key_Delete);
         form->BitBtn3->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), q(before + "extra\r\n"));
+        const std::string edited = before.substr(0, vertex) + before.substr(vertexEnd) + "extra\r\n";
+        QCOMPARE(QGuiApplication::clipboard()->text(), q(edited));
+        QCOMPARE(form->outputPane().text(), std::string_view(edited));
     }
 
     void test_copyRefusedByClipboard() {
@@ -1164,11 +1188,9 @@ class WindowTest : public QObject {
             clickedDuringRun = form->converting();
             form->BitBtn2->click();
         });
-        QSignalSpy shown(form->Memo3, &QPlainTextEdit::textChanged);
         form->BitBtn2->click();
         QVERIFY(clickedDuringRun);
         QCOMPARE(form->outputPane().text(), std::string_view(expected));
-        QCOMPARE(shown.count(), 1);
     }
 
     void test_openAndEditDuringRun() {
@@ -1184,7 +1206,7 @@ class WindowTest : public QObject {
         duringRun(form.get(), 10, [&] {
             openedDuringRun = form->converting();
             form->BitBtn1->click();
-            form->Memo1->moveCursor(QTextCursor::End);
+            sci(*form->Memo1, QsciScintillaBase::SCI_DOCUMENTEND);
             QTest::keyClicks(form->Memo1, "typed");
         });
         form->BitBtn2->click();
@@ -1288,6 +1310,161 @@ class WindowTest : public QObject {
         const QByteArray out = child.readAllStandardOutput();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, out.constData());
+    }
+
+    // --- colouring ----------------------------------------------------------
+
+    void test_styles_data() {
+        // One letter per byte: . default, c comment, s string, n number,
+        // k keyword, t node type, f field name; for the script S statement, N name.
+        QTest::addColumn<bool>("script");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("styles");
+        QTest::newRow("header comment") << false << QByteArray("#VRML V2.0 utf8\r\n")
+                                        << QByteArray("ccccccccccccccc..");
+        QTest::newRow("DEF, node, field, numbers")
+            << false << QByteArray("DEF Box_1 Shape { size -1.5e+3 .5 }")
+            << QByteArray("kkk" ".....  " "ttttt" "..." "ffff" "." "nnnnnnn" "." "nn" "..").replace(' ', '.');
+        QTest::newRow("string with an escaped quote, then a comment")
+            << false << QByteArray("url \"a\\\"b\" # x") << QByteArray("fff.ssssss.ccc");
+        QTest::newRow("a string left open ends with its line")
+            << false << QByteArray("\"open\nTransform") << QByteArray("sssss.ttttttttt");
+        QTest::newRow("USE name, ROUTE") << false << QByteArray("USE Leg ROUTE a.b TO c")
+                                         << QByteArray("kkk.....kkkkk.f.f.kk.f");
+        QTest::newRow("comma-separated indices") << false << QByteArray("0,1,-1,") << QByteArray("n.n.nn.");
+        QTest::newRow("colour and grouped start")
+            << true << QByteArray("sz\xC3\xADn(#CC6600)\r\nobj.start(2) DEF FACE_12\r\n")
+            << QByteArray("SSSSS.nnnnnnn...") + QByteArray("SSSSSSSSS.n..SSS.NNNNNNN..");
+        QTest::newRow("vertex, face and group member")
+            << true << QByteArray("v -1.5 2e-3 0 \nf 1 2 3 \n csoport.add(FACE_1)")
+            << QByteArray("S.nnnn.nnnn.n..") + QByteArray("S.n.n.n..") + QByteArray(".SSSSSSSSSSS.NNNNNN.");
+    }
+
+    void test_styles() {
+        QFETCH(bool, script);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, styles);
+        QCOMPARE(styles.size(), text.size());
+        std::vector<std::uint8_t> got(static_cast<std::size_t>(text.size()), 0xFF);
+        const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+        (script ? wrml::gui::styleScript : wrml::gui::styleVrml)(view, got);
+        const char* letters = script ? ".SNn" : ".csnktf";
+        QByteArray shown;
+        for (std::uint8_t style : got) shown += style < std::strlen(letters) ? letters[style] : '?';
+        QCOMPARE(shown, styles);
+    }
+
+    void test_colouringDrawnAndLazy() {
+        // A long model: drawing its first screen colours that and no more, a
+        // jump to the end colours the end, and the middle is coloured when
+        // scrolled to. The text is never changed by any of it.
+        std::string text = "#VRML V2.0 utf8\r\n";
+        for (int i = 0; i < 60000; ++i) text += "Transform { translation " + std::to_string(i) + " 0 0 } # t\r\n";
+        setInput(text);
+        QsciScintilla& memo = *form->Memo1;
+        draw(memo);
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, 0), long(wrml::gui::VrmlStyle::Comment));
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, 17), long(wrml::gui::VrmlStyle::NodeType));
+        const long length = memo.length();
+        QVERIFY2(sci(memo, QsciScintillaBase::SCI_GETENDSTYLED) < length / 100,
+                 qPrintable(QString::number(sci(memo, QsciScintillaBase::SCI_GETENDSTYLED))));
+
+        sci(memo, QsciScintillaBase::SCI_DOCUMENTEND);
+        draw(memo);
+        const long lastLine = sci(memo, QsciScintillaBase::SCI_POSITIONFROMLINE, 60000);
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(lastLine)),
+                 long(wrml::gui::VrmlStyle::NodeType));
+        const long middle = sci(memo, QsciScintillaBase::SCI_POSITIONFROMLINE, 30000);
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(middle)), 0L);
+
+        memo.setFirstVisibleLine(29990);
+        draw(memo);
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(middle)),
+                 long(wrml::gui::VrmlStyle::NodeType));
+        QCOMPARE(form->inputPane().text(), std::string_view(text));
+
+        // An edit above the middle: Scintilla restyles from there as lines are drawn.
+        memo.setFirstVisibleLine(0);
+        sci(memo, QsciScintillaBase::SCI_GOTOPOS, 17);
+        memo.setFocus();
+        QTest::keyClicks(&memo, "# ");
+        draw(memo);
+        QCOMPARE(sci(memo, QsciScintillaBase::SCI_GETSTYLEAT, 17), long(wrml::gui::VrmlStyle::Comment));
+        QCOMPARE(form->inputPane().text(), std::string_view("#VRML V2.0 utf8\r\n# " + text.substr(17)));
+    }
+
+    void test_colouredOutputCopiedUnchanged() {
+        // Drawn with its colours, the script still copies byte for byte, the
+        // non-ASCII statement words and a 4-byte character included.
+        setInput(readBytes(golden("worked_example", "wrl")));
+        form->BitBtn2->click();
+        draw(*form->Memo3);
+        QCOMPARE(sci(*form->Memo3, QsciScintillaBase::SCI_GETSTYLEAT, 0), long(wrml::gui::ScriptStyle::Statement));
+        form->outputPane().add("\xF0\x9F\x98\x80 sz\xC3\xADn");
+        draw(*form->Memo3);
+        const std::string expected = readBytes(golden("worked_example", "expected")) + "\xF0\x9F\x98\x80 sz\xC3\xADn\r\n";
+        QCOMPARE(form->outputPane().text(), std::string_view(expected));
+        form->BitBtn3->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), q(expected));
+    }
+
+    // --- find ---------------------------------------------------------------
+
+    void test_findWrapsAround() {
+        setInput("v 1 2 3 \r\nf 1 2 3 \r\nV 9\r\nv 4 5 6 \r\n");
+        QsciScintilla& memo = *form->Memo1;
+        memo.setFocus();
+        sci(memo, QsciScintillaBase::SCI_GOTOPOS, 0);
+        QTest::keyClick(&memo, Qt::Key_F, Qt::ControlModifier);
+        wrml::gui::FindDialog* find = form->findDialog();
+        QVERIFY(find->isVisible());
+        QVERIFY(!find->isModal());
+        QCOMPARE(find->editor(), &memo);
+        QCOMPARE(form->Memo1->geometry(), QRect(16, 16, 479, 248));
+        find->what()->setText(QStringLiteral("v "));
+        auto selection = [&] {
+            return std::pair(sci(memo, QsciScintillaBase::SCI_GETSELECTIONSTART),
+                             sci(memo, QsciScintillaBase::SCI_GETSELECTIONEND));
+        };
+        // Case ignored: "v " at 0, "V " at 20, "v " at 25, then round to 0.
+        find->findNext()->click();
+        QCOMPARE(selection(), std::pair(0L, 2L));
+        find->findNext()->click();
+        QCOMPARE(selection(), std::pair(20L, 22L));
+        find->findNext()->click();
+        QCOMPARE(selection(), std::pair(25L, 27L));
+        QCOMPARE(find->status()->text(), QString());
+        find->findNext()->click();
+        QCOMPARE(selection(), std::pair(0L, 2L));
+        QCOMPARE(find->status()->text(), QStringLiteral("Wrapped around"));
+        // Back from the first: round to the last.
+        find->findPrevious()->click();
+        QCOMPARE(selection(), std::pair(25L, 27L));
+        QCOMPARE(find->status()->text(), QStringLiteral("Wrapped around"));
+        // Matching case skips "V ".
+        find->matchCase()->setChecked(true);
+        find->findPrevious()->click();
+        QCOMPARE(selection(), std::pair(0L, 2L));
+        find->what()->setText(QStringLiteral("x"));
+        find->findNext()->click();
+        QCOMPARE(find->status()->text(), QStringLiteral("Not found"));
+        QCOMPARE(selection(), std::pair(0L, 2L));
+        QCOMPARE(form->inputPane().text(), std::string_view("v 1 2 3 \r\nf 1 2 3 \r\nV 9\r\nv 4 5 6 \r\n"));
+        find->close();
+
+        // In the output pane, starting from its selected word; non-ASCII
+        // letters match either case.
+        form->outputPane().setText("sz\xC3\xADn(#FF0000)\r\nSZ\xC3\x8DN\r\n");
+        QsciScintilla& out = *form->Memo3;
+        out.setFocus();
+        sci(out, QsciScintillaBase::SCI_SETSEL, 0, 5);
+        QTest::keyClick(&out, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(find->editor(), &out);
+        QCOMPARE(find->what()->text(), QStringLiteral("szín"));
+        find->matchCase()->setChecked(false);
+        find->findNext()->click();
+        QCOMPARE(std::pair(sci(out, QsciScintillaBase::SCI_GETSELECTIONSTART), sci(out, QsciScintillaBase::SCI_GETSELECTIONEND)),
+                 std::pair(16L, 21L));
     }
 };
 
