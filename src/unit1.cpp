@@ -140,8 +140,11 @@ TForm1::TForm1(QWidget* parent)
     bindHandler(BitBtn3, &TForm1::BitBtn3Click);
     bindHandler(Button2, &TForm1::Button2Click);
     bindHandler(Button3, &TForm1::Button3Click);
-    connect(Memo3, &QsciScintilla::textChanged, this,
-            [this] { wrml::gui::runHandler(this, [this] { Memo3Change(Memo3); }); });
+    // The editor tells of changed text once per update (its per-change signal is off).
+    connect(Memo3, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & QsciScintillaBase::SC_UPDATE_CONTENT)
+            wrml::gui::runHandler(this, [this] { Memo3Change(Memo3); });
+    });
     findDialog_ = new wrml::gui::FindDialog(this);
     for (QsciScintilla* pane : {Memo1, Memo3}) {
         auto* find = new QShortcut(QKeySequence::Find, pane, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);

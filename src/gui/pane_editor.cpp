@@ -37,6 +37,11 @@ void setUpPaneEditor(QsciScintilla& editor, const QFont& font, const QColor& pap
     editor.setPaper(paper);
     editor.setColor(syntax.colours[0]);
     QObject::connect(&editor, &QsciScintillaBase::SCN_UPDATEUI, lexer, [lexer](int) { lexer->styleGapsInView(); });
+    // QScintilla answers each change notification with work that counts the
+    // characters from the start of the text: 0.1-0.2 s per keystroke near
+    // the end of a 36 MB text, and most of a run's time when the passes
+    // append their lines. Nothing here needs the notification.
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
 }
 
 PaneLexer* paneLexer(QsciScintilla& editor) { return qobject_cast<PaneLexer*>(editor.lexer()); }

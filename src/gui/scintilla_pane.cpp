@@ -78,21 +78,13 @@ bool endsOpen(std::string_view text) { return !text.empty() && text.back() != '\
 
 } // namespace
 
-ScintillaPane::ScintillaPane(QsciScintilla& editor) : editor_(editor), editable_(!editor.isReadOnly()) {
-    edits_ = QObject::connect(&editor_, &QsciScintilla::textChanged, [this] {
-        if (changing_) return;
-        count_.reset();
-        boundsValid_ = false;
-        // The user (or a program acting for one) replaced text the pane
-        // showed shortened: the editor holds the whole text again.
-        if (whole_) {
-            whole_.reset();
-            editor_.setReadOnly(!editable_);
-        }
-    });
+ScintillaPane::ScintillaPane(QsciScintilla& editor) : editor_(editor), editable_(!editor.isReadOnly()) {}
+
+bool ScintillaPane::linesKnown() const {
+    return editor_.SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0;
 }
 
-ScintillaPane::~ScintillaPane() { QObject::disconnect(edits_); }
+void ScintillaPane::markLinesKnown() const { editor_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT); }
 
 std::string_view ScintillaPane::editorText() const {
     const auto length = static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
@@ -110,15 +102,15 @@ class ScintillaPane::ProgramChange {
   public:
     explicit ProgramChange(ScintillaPane& pane)
         : pane_(pane), readOnly_(pane.editor_.SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
-        pane_.changing_ = true;
         pane_.editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
         pane_.editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     }
     ~ProgramChange() {
+        // The line view was brought up to date with the change.
+        pane_.markLinesKnown();
         pane_.editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
         pane_.editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         pane_.editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly_ ? 1UL : 0UL);
-        pane_.changing_ = false;
     }
     ProgramChange(const ProgramChange&) = delete;
     ProgramChange& operator=(const ProgramChange&) = delete;
@@ -188,11 +180,16 @@ void ScintillaPane::setText(std::string text) {
 
 std::int32_t ScintillaPane::count() const {
     if (whole_) return whole_->count();
+    if (!linesKnown()) {
+        count_.reset();
+        boundsValid_ = false;
+    }
     if (!count_) {
         const std::size_t lines = countLines(editorText());
         if (lines > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw std::length_error("the text has more lines than a pane can hold");
         count_ = static_cast<std::int32_t>(lines);
+        markLinesKnown();
     }
     return *count_;
 }
@@ -200,10 +197,15 @@ std::int32_t ScintillaPane::count() const {
 std::string_view ScintillaPane::line(std::int32_t i) const {
     if (whole_) return whole_->line(i);
     const std::string_view text = editorText();
+    if (!linesKnown()) {
+        count_.reset();
+        boundsValid_ = false;
+    }
     if (!boundsValid_) {
         bounds_.clear();
         divideLines(text, bounds_);
         boundsValid_ = true;
+        markLinesKnown();
     }
     if (i < 0 || static_cast<std::size_t>(i) >= bounds_.size() / 2) throw std::out_of_range("line index out of range");
     const std::size_t begin = bounds_[2 * static_cast<std::size_t>(i)];
@@ -222,6 +224,7 @@ void ScintillaPane::addLines(std::string_view block, std::int32_t lines) {
 }
 
 void ScintillaPane::append(std::string_view block, std::int32_t lines) {
+    if (!linesKnown()) count_.reset();
     boundsValid_ = false;
     if (whole_) {
         whole_->addLines(block, lines);

@@ -5,8 +5,6 @@
 #include "in_memory_panes.h"
 #include "panes.h"
 
-#include <QMetaObject>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +27,6 @@ namespace wrml::gui {
 class ScintillaPane final : public TextPane {
   public:
     explicit ScintillaPane(QsciScintilla& editor);
-    ~ScintillaPane() override;
     ScintillaPane(const ScintillaPane&) = delete;
     ScintillaPane& operator=(const ScintillaPane&) = delete;
 
@@ -55,6 +52,13 @@ class ScintillaPane final : public TextPane {
     void append(std::string_view block, std::int32_t lines);
     void shorten(std::string text);
     void widenFor(std::string_view text);
+    // The cached line view holds while the editor is at its save point: the
+    // pane sets one after each change it makes and each count it takes, so
+    // any edit since (the user's, or a program's through the editor) moves
+    // the editor off it. Scintilla's per-change notification is switched off
+    // (see pane_editor.cpp), so this is how an edit is noticed.
+    bool linesKnown() const;
+    void markLinesKnown() const;
 
     QsciScintilla& editor_;
     // Whether the user may edit the pane while it shows its whole text.
@@ -67,9 +71,6 @@ class ScintillaPane final : public TextPane {
     mutable bool boundsValid_ = false;
     // The widest line set or added so far, in character cells.
     std::size_t widest_ = 0;
-    // Our own change is running; the editor's change signal is not a user edit.
-    bool changing_ = false;
-    QMetaObject::Connection edits_;
 };
 
 } // namespace wrml::gui
