@@ -12,7 +12,9 @@
 // seconds, peak memory, the longest the event loop went without a turn, and
 // how often the progress bar was repainted during the run.
 //
-// bench/gui/window_speed.sh runs it under Xvfb next to gzip -1.
+// bench/gui/window_speed.sh runs it under Xvfb next to gzip -1. With
+// WRML_PLAIN_PANES=1 the panes draw without their colouring, to measure what
+// the colouring costs.
 
 #include "gui/error_dialog.h"
 #include "unit1.h"
@@ -135,6 +137,8 @@ int main(int argc, char** argv) {
 
     TForm1 form;
     Form1 = &form;
+    if (qEnvironmentVariableIsSet("WRML_PLAIN_PANES"))
+        for (QsciScintilla* pane : {form.Memo1, form.Memo3}) pane->setLexer(nullptr);
     bool opened = false;
     PaintWatch input(*form.Memo1->viewport(), [&] {
         if (opened) return;
