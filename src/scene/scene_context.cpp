@@ -11,11 +11,16 @@ namespace wrml::scene {
 
 namespace fs = std::filesystem;
 
-const Document& SceneContext::parseMain(std::string_view text, std::optional<fs::path> folder) {
+const Document& SceneContext::addMain(std::string_view text, std::optional<fs::path> folder) {
     Document& doc = documents_.emplace_back();
     doc.text = text;
     doc.folder = std::move(folder);
     main_ = &doc;
+    return doc;
+}
+
+const Document& SceneContext::parseMain(std::string_view text, std::optional<fs::path> folder) {
+    Document& doc = const_cast<Document&>(addMain(text, std::move(folder)));
     parseDocument(doc, *this);
     if (progress_) progress_->parsed.store(static_cast<std::int64_t>(text.size()), std::memory_order_relaxed);
     return doc;

@@ -32,6 +32,8 @@ class SceneContext {
 
     /// Parses the text typed or opened by the user. The text must outlive the context.
     const Document& parseMain(std::string_view text, std::optional<std::filesystem::path> folder);
+    /// The same document unparsed, for a reader of another version of the format.
+    const Document& addMain(std::string_view text, std::optional<std::filesystem::path> folder);
 
     /// The file a relative url names, seen from document `from`. Empty with
     /// `whyNot` set when the url is not a local relative one or `from` has no folder.

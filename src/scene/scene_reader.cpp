@@ -8,6 +8,7 @@
 #include "script_objects.h"
 #include "scene_context.h"
 #include "script_writer.h"
+#include "vrml1_reader.h"
 
 #include <chrono>
 #include <cstdint>
@@ -104,6 +105,17 @@ class ObjectUnpacker {
     std::vector<float> vertices_;
 };
 
+// The main text through the reader its header asks for.
+void readMain(std::string_view text, const std::optional<std::filesystem::path>& folder, SceneContext& context,
+              MeshWriter& meshes) {
+    if (isVrml1(text)) {
+        readVrml1(context.addMain(text, folder), context, meshes);
+        return;
+    }
+    const Document& doc = context.parseMain(text, folder);
+    flattenScene(doc, context, meshes);
+}
+
 } // namespace
 
 ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
@@ -116,10 +128,9 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
         [&] {
             try {
                 SceneContext context(warnings, &progress);
-                const Document& doc = context.parseMain(text, options.baseFolder);
                 ObjectPacker toCaller(channel, options.smoothFaces);
                 MeshWriter meshes(toCaller);
-                flattenScene(doc, context, meshes);
+                readMain(text, options.baseFolder, context, meshes);
                 toCaller.send();
                 faceStatements = toCaller.faceStatements();
                 channel.close();
@@ -173,9 +184,8 @@ std::vector<std::string> readSceneObjects(std::string_view text,
     LargeStackThread reader(
         [&] {
             SceneContext context(warnings);
-            const Document& doc = context.parseMain(text, baseFolder);
             MeshWriter meshes(objects);
-            flattenScene(doc, context, meshes);
+            readMain(text, baseFolder, context, meshes);
         },
         kReaderStack);
     reader.join();
