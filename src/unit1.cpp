@@ -195,10 +195,13 @@ void TForm1::openModelFile(const QString& path) {
 }
 
 void TForm1::openFromOutside(const QString& path) {
+    if (sceneReading_) return;
     wrml::gui::runHandler(this, [this, &path] { openModelFile(path); });
 }
 
 void TForm1::BitBtn1Click(QObject*) {
+    // The scene reader is reading Memo1's text where the editor keeps it.
+    if (sceneReading_) return;
     const std::optional<QString> path = chooseFile_(*od);
     if (!path) return;
     openModelFile(*path);
@@ -225,6 +228,20 @@ void TForm1::BitBtn2Click(QObject*) {
         options.smoothFaces = !ra1->isChecked();
         options.reader = ra4->isChecked() ? wrml::Reader::Scene : wrml::Reader::LineLayout;
         options.baseFolder = openedFolder_;
+        // The scene reader reads Memo1's text on a thread of its own while
+        // the window handles its events, so that text must not change until
+        // it is done: Memo1 is read-only and Open waits meanwhile.
+        const bool scene = options.reader == wrml::Reader::Scene;
+        const bool wasReadOnly = Memo1->isReadOnly();
+        if (scene) {
+            sceneReading_ = true;
+            Memo1->setReadOnly(true);
+        }
+        const auto readingDone = qScopeGuard([this, scene, wasReadOnly] {
+            if (!scene) return;
+            sceneReading_ = false;
+            Memo1->setReadOnly(wasReadOnly);
+        });
         const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options);
         if (options.reader == wrml::Reader::Scene)
             showWarnings(counts.warnings);

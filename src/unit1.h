@@ -37,7 +37,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     /// Convert: both passes over Memo1, or the scene reader when "VRML97
     /// scene" (`ra4`) is selected; Label2 then tells of the reader's
     /// warnings, or of a line layout without shapes. A click while a run is
-    /// in progress is ignored.
+    /// in progress is ignored. During a scene read Memo1 is read-only and
+    /// Open is ignored, as the reader works on Memo1's text.
     void BitBtn2Click(QObject* Sender);
     /// Copy: selects all of Memo3 and puts its text on the clipboard.
     /// Throws ClipboardError when the clipboard refuses it.
@@ -97,6 +98,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Folder of the file last opened into Memo1; none until one is.
     std::optional<std::filesystem::path> openedFolder_;
     bool converting_ = false;
+    // A scene read holds Memo1's text; see BitBtn2Click.
+    bool sceneReading_ = false;
     bool centred_ = false;
     wrml::gui::FindDialog* findDialog_ = nullptr;
 };

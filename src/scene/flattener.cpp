@@ -188,6 +188,18 @@ class Flattener {
         }
         case NodeKind::Inline: visitInline(node, env, m, depth); break;
         case NodeKind::Shape: shape(node, env, m); break;
+        case NodeKind::IndexedLineSet:
+        case NodeKind::PointSet:
+        case NodeKind::Text: warn(env, node, std::string(node->def->name) + " has no faces; skipped"); break;
+        case NodeKind::IndexedFaceSet:
+        case NodeKind::Box:
+        case NodeKind::Sphere:
+        case NodeKind::Cone:
+        case NodeKind::Cylinder:
+        case NodeKind::ElevationGrid:
+        case NodeKind::Extrusion:
+            warn(env, node, std::string(node->def->name) + " is not inside a Shape; skipped");
+            break;
         default: break; // lights, sensors, interpolators, scripts, bindables...
         }
     }
@@ -203,21 +215,20 @@ class Flattener {
                 if (path) {
                     bool isLoop = false;
                     doc = context_.load(*path, whyNot, isLoop);
-                    if (isLoop) {
-                        throw SceneError("Inline \"" + url + "\" includes itself (" + whyNot + ")",
-                                         env->doc->place(node->pos));
-                    }
+                    if (isLoop) whyNot = "\"" + url + "\" includes itself (" + whyNot + ")";
+                }
+                // A loop closes here: the url is unavailable, as VRML97 has it
+                // for a file that cannot be read.
+                if (doc && std::find(inlineStack_.begin(), inlineStack_.end(), doc) != inlineStack_.end()) {
+                    std::string chain;
+                    for (const Document* d : inlineStack_) chain += (d->name.empty() ? "the scene" : d->name) + " -> ";
+                    whyNot = "\"" + url + "\" includes itself (" + chain + doc->name + ")";
+                    doc = nullptr;
                 }
                 if (!doc) {
                     if (!reasons.empty()) reasons += "; ";
                     reasons += whyNot;
                     continue;
-                }
-                if (std::find(inlineStack_.begin(), inlineStack_.end(), doc) != inlineStack_.end()) {
-                    std::string chain;
-                    for (const Document* d : inlineStack_) chain += (d->name.empty() ? "the scene" : d->name) + " -> ";
-                    throw SceneError("Inline \"" + url + "\" includes itself (" + chain + doc->name + ")",
-                                     env->doc->place(node->pos));
                 }
                 Env& root = envs_.emplace_back();
                 root.doc = doc;
@@ -306,16 +317,14 @@ class Flattener {
                 std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
             }
         }
-        emit(colour, points, m);
+        if (!emit(colour, points, m))
+            warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
     }
 
     // Splits the triangles by colour, one object per distinct colour in the
     // order the colours first appear.
-    void emit(const float* colour, std::span<const float> points, const Affine& m) {
-        if (mesh_.triangleColour.empty()) {
-            writer_.object(colour, points, mesh_.triangles, m);
-            return;
-        }
+    bool emit(const float* colour, std::span<const float> points, const Affine& m) {
+        if (mesh_.triangleColour.empty()) return writer_.object(colour, points, mesh_.triangles, m);
         struct Key {
             std::uint32_t c[3];
             bool operator==(const Key&) const = default;
@@ -351,8 +360,9 @@ class Flattener {
                 if (colourOf_[static_cast<std::size_t>(mesh_.triangleColour[t])] != g) continue;
                 split_.insert(split_.end(), &mesh_.triangles[3 * t], &mesh_.triangles[3 * t] + 3);
             }
-            writer_.object(&distinct_[3 * static_cast<std::size_t>(g)], points, split_, m);
+            if (!writer_.object(&distinct_[3 * static_cast<std::size_t>(g)], points, split_, m)) return false;
         }
+        return true;
     }
 
     std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
@@ -416,6 +426,8 @@ class Flattener {
                                 " a coordinate index outside its " + std::to_string(pointCount) +
                                 " points; dropped");
         }
+        if (!colours.empty() && perVertex && !mesh_.triangles.empty())
+            warn(env, node, "IndexedFaceSet: its colours per vertex are averaged over each face");
         if (badColours) {
             warn(env, node, "IndexedFaceSet: " + std::to_string(badColours) +
                                 (badColours == 1 ? " face has" : " faces have") +
@@ -476,6 +488,8 @@ class Flattener {
             warn(env, node, "ElevationGrid: its Color node has too few colours; ignored");
             colours = {};
         }
+        if (!colours.empty() && perVertex)
+            warn(env, node, "ElevationGrid: its colours per point are averaged over each quad");
         makeElevationGrid(xd, zd, floatField(node, env, "xSpacing", 1), floatField(node, env, "zSpacing", 1),
                           height, colours, perVertex, mesh_);
     }

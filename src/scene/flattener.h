@@ -8,7 +8,7 @@
 namespace wrml::scene {
 
 /// Writes every visible shape of `doc` (and of the files it inlines) through
-/// `writer`. Throws SceneError for an Inline loop or nesting beyond the limit.
+/// `writer`. Throws SceneError for nesting beyond the limit.
 void flattenScene(const Document& doc, SceneContext& context, MeshWriter& writer);
 
 } // namespace wrml::scene

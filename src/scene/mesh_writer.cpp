@@ -1,12 +1,19 @@
 #include "mesh_writer.h"
 
+#include "scene_error.h"
+
 #include <algorithm>
+#include <string>
 
 namespace wrml::scene {
 
-void MeshWriter::object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
+bool MeshWriter::object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
                         const Affine& world) {
-    if (triangles.empty()) return;
+    if (triangles.empty()) return true;
+    written_ += static_cast<std::int64_t>(triangles.size() / 3);
+    if (written_ > maxTriangles_)
+        throw SceneError("the scene has more than " + std::to_string(maxTriangles_) +
+                         " triangles (nodes used over and over through DEF/USE or Inline?); it is too large to convert");
     const std::size_t pointCount = points.size() / 3;
     if (number_.size() < pointCount) number_.resize(pointCount, -1);
     order_.clear();
@@ -21,16 +28,19 @@ void MeshWriter::object(const float* colour, std::span<const float> points, std:
     }
     vertices_.resize(3 * order_.size());
     const bool identity = world.isIdentity();
-    for (std::size_t k = 0; k < order_.size(); ++k) {
+    bool finite = true;
+    for (std::size_t k = 0; k < order_.size() && finite; ++k) {
         const float* local = points.data() + 3 * static_cast<std::size_t>(order_[k]);
         if (identity) std::copy(local, local + 3, vertices_.data() + 3 * k);
-        else world.apply(local, vertices_.data() + 3 * k);
+        else finite = world.applyFinite(local, vertices_.data() + 3 * k);
     }
     for (const std::int32_t t : order_) number_[static_cast<std::size_t>(t)] = -1;
+    if (!finite) return false;
 
     const float clamped[3] = {std::clamp(colour[0], 0.0f, 1.0f), std::clamp(colour[1], 0.0f, 1.0f),
                               std::clamp(colour[2], 0.0f, 1.0f)};
     objects_.object({clamped, vertices_, triangles_});
+    return true;
 }
 
 } // namespace wrml::scene

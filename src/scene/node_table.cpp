@@ -236,4 +236,35 @@ int floatsPerValue(FieldType type) {
     }
 }
 
+bool shapesTheScene(const NodeDef& def, std::string_view field) {
+    struct Read {
+        NodeKind kind;
+        std::string_view field;
+    };
+    static constexpr Read kRead[] = {
+        {NodeKind::Transform, "translation"}, {NodeKind::Transform, "center"}, {NodeKind::Transform, "rotation"},
+        {NodeKind::Transform, "scaleOrientation"}, {NodeKind::Transform, "scale"},
+        {NodeKind::Transform, "children"}, {NodeKind::Group, "children"}, {NodeKind::Anchor, "children"},
+        {NodeKind::Billboard, "children"}, {NodeKind::Collision, "children"}, {NodeKind::Switch, "choice"},
+        {NodeKind::Switch, "whichChoice"}, {NodeKind::LOD, "level"}, {NodeKind::Inline, "url"},
+        {NodeKind::Shape, "appearance"}, {NodeKind::Shape, "geometry"}, {NodeKind::Appearance, "material"},
+        {NodeKind::Material, "diffuseColor"}, {NodeKind::Coordinate, "point"}, {NodeKind::Color, "color"},
+        {NodeKind::IndexedFaceSet, "coord"}, {NodeKind::IndexedFaceSet, "coordIndex"},
+        {NodeKind::IndexedFaceSet, "color"}, {NodeKind::IndexedFaceSet, "colorIndex"},
+        {NodeKind::IndexedFaceSet, "colorPerVertex"}, {NodeKind::IndexedFaceSet, "ccw"},
+        {NodeKind::Box, "size"}, {NodeKind::Sphere, "radius"}, {NodeKind::Cone, "bottomRadius"},
+        {NodeKind::Cone, "height"}, {NodeKind::Cone, "side"}, {NodeKind::Cone, "bottom"},
+        {NodeKind::Cylinder, "radius"}, {NodeKind::Cylinder, "height"}, {NodeKind::Cylinder, "side"},
+        {NodeKind::Cylinder, "top"}, {NodeKind::Cylinder, "bottom"}, {NodeKind::ElevationGrid, "color"},
+        {NodeKind::ElevationGrid, "height"}, {NodeKind::ElevationGrid, "ccw"},
+        {NodeKind::ElevationGrid, "colorPerVertex"}, {NodeKind::ElevationGrid, "xDimension"},
+        {NodeKind::ElevationGrid, "xSpacing"}, {NodeKind::ElevationGrid, "zDimension"},
+        {NodeKind::ElevationGrid, "zSpacing"}, {NodeKind::Extrusion, "beginCap"}, {NodeKind::Extrusion, "ccw"},
+        {NodeKind::Extrusion, "crossSection"}, {NodeKind::Extrusion, "endCap"},
+        {NodeKind::Extrusion, "orientation"}, {NodeKind::Extrusion, "scale"}, {NodeKind::Extrusion, "spine"},
+    };
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](const Read& r) { return r.kind == def.kind && r.field == field; });
+}
+
 } // namespace wrml::scene

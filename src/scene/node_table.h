@@ -40,6 +40,10 @@ struct NodeDef {
 /// The built-in node type called `name` (case-sensitive), or nullptr.
 const NodeDef* findNodeDef(std::string_view name);
 
+/// Whether the flattening reads field `field` of `def`: a value there that
+/// cannot be read stops the reading; elsewhere the field is skipped.
+bool shapesTheScene(const NodeDef& def, std::string_view field);
+
 /// The field type called `name` ("SFVec3f"...), false when there is none.
 bool fieldTypeFromName(std::string_view name, FieldType& type);
 

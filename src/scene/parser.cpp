@@ -64,15 +64,26 @@ class Parser {
         return t.kind == TokenKind::Identifier && t.text == word;
     }
 
+    // What an interface declaration declares: a field (with a value) or an
+    // event (without). X3D's names stand beside VRML97's.
+    enum class Declares { Nothing, Field, Event };
+    static Declares declares(const Token& t) {
+        if (t.kind != TokenKind::Identifier) return Declares::Nothing;
+        if (t.text == "field" || t.text == "exposedField" || t.text == "initializeOnly" || t.text == "inputOutput")
+            return Declares::Field;
+        if (t.text == "eventIn" || t.text == "eventOut" || t.text == "inputOnly" || t.text == "outputOnly")
+            return Declares::Event;
+        return Declares::Nothing;
+    }
     // Some editors write PROTO fields without their default value.
     bool atInterfaceEnd() {
         const Token& t = tok_.peek();
-        return t.kind == TokenKind::CloseBracket ||
-               (t.kind == TokenKind::Identifier &&
-                (t.text == "field" || t.text == "exposedField" || t.text == "eventIn" ||
-                 t.text == "eventOut"));
+        return t.kind == TokenKind::CloseBracket || declares(t) != Declares::Nothing;
     }
     bool parseDeclaration(const Token& t);
+    void parseStatements(std::vector<const Node*>& nodes, bool inBody);
+    void parseInterface(ProtoDef& proto, bool withValues);
+    void skipFailedValue();
     const Node* parseNodeStatement(const Token& first);
     const Node* parseNode(const Token& typeToken);
     void parseBody(Node& node, std::string_view typeName);
@@ -103,12 +114,17 @@ void Parser::parseScene() {
         failAt({0, 1}, "VRML 1.0 cannot be read, only VRML97 (#VRML V2.0 utf8)");
     }
     scopes_.emplace_back();
+    parseStatements(doc_.roots, false);
+}
+
+// Nodes and declarations, up to the end of the text or of a PROTO's body.
+void Parser::parseStatements(std::vector<const Node*>& nodes, bool inBody) {
     for (;;) {
         Token t = tok_.next();
-        if (t.kind == TokenKind::End) break;
-        if (t.kind != TokenKind::Identifier) fail(t, "a node");
+        if (t.kind == (inBody ? TokenKind::CloseBrace : TokenKind::End)) return;
+        if (t.kind != TokenKind::Identifier) fail(t, inBody ? "a node or \"}\"" : "a node");
         if (parseDeclaration(t)) continue;
-        if (const Node* node = parseNodeStatement(t)) doc_.roots.push_back(node);
+        if (const Node* node = parseNodeStatement(t)) nodes.push_back(node);
     }
 }
 
@@ -146,6 +162,12 @@ const Node* Parser::parseNodeStatement(const Token& first) {
     if (first.kind != TokenKind::Identifier) fail(first, "a node");
     if (first.text == "DEF") {
         Token name = expectIdentifier("a name after DEF");
+        if (tok_.peek().kind == TokenKind::OpenBrace && (findProto(name.text) || findNodeDef(name.text))) {
+            // Some exporters write "DEF Transform {", a DEF without its name.
+            warn({name.offset, name.line}, "DEF without a name before " + std::string(name.text) +
+                                               "; read as an unnamed " + std::string(name.text));
+            return parseNode(name);
+        }
         Token type = tok_.next();
         if (type.kind != TokenKind::Identifier) fail(type, "a node type");
         const Node* node = parseNode(type);
@@ -245,7 +267,17 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         }
         FieldValue value(doc_.arena.get());
         value.type = type;
-        if (!parseIs(value)) parseValue(type, value);
+        const SourcePos valueStart = tok_.position();
+        try {
+            if (!parseIs(value)) parseValue(type, value);
+        } catch (const SceneError& e) {
+            // A value that cannot be read is only fatal where the scene's shape depends on it.
+            if (!node.def || shapesTheScene(*node.def, t.text)) throw;
+            tok_.seek(valueStart);
+            skipFailedValue();
+            warn({t.offset, t.line}, std::string(typeName) + " " + std::string(t.text) + " skipped: " + e.message());
+            continue;
+        }
         bool replaced = false;
         for (auto& f : node.fields) {
             if (f.index == index) {
@@ -267,14 +299,13 @@ FieldType Parser::readFieldType() {
 
 // A Script's own interface: its fields are read (they may DEF nodes) and dropped.
 bool Parser::parseScriptDeclaration(const Token& t) {
-    const bool isField = t.text == "field" || t.text == "exposedField";
-    const bool isEvent = t.text == "eventIn" || t.text == "eventOut";
-    if (!isField && !isEvent) return false;
+    const Declares what = declares(t);
+    if (what == Declares::Nothing) return false;
     const FieldType type = readFieldType();
     expectIdentifier("a field name");
     FieldValue ignored;
     ignored.type = type;
-    if (!parseIs(ignored) && isField) parseValue(type, ignored);
+    if (!parseIs(ignored) && what == Declares::Field) parseValue(type, ignored);
     return true;
 }
 
@@ -362,7 +393,9 @@ void Parser::parseSingle(FieldType type, FieldValue& value) {
     case FieldType::MFNode: {
         Token t = tok_.next();
         if (t.kind != TokenKind::Identifier) fail(t, isMultiple(type) ? "a node or \"]\"" : "a node");
-        if (const Node* node = parseNodeStatement(t)) value.nodes.push_back(node);
+        // NULL, an unknown node and a USE of nothing keep their place (as
+        // nullptr): a Switch's whichChoice and an LOD's levels count them.
+        value.nodes.push_back(parseNodeStatement(t));
         return;
     }
     default: {
@@ -391,6 +424,23 @@ void Parser::skipBody() {
         default: break;
         }
     }
+}
+
+// A value the parser gave up on: a [ list ] whole, or a single value's words and numbers.
+void Parser::skipFailedValue() {
+    if (tok_.peek().kind == TokenKind::OpenBracket) {
+        tok_.next();
+        int depth = 1;
+        while (depth > 0) {
+            const Token u = tok_.next();
+            if (u.kind == TokenKind::OpenBracket) ++depth;
+            if (u.kind == TokenKind::CloseBracket) --depth;
+            if (u.kind == TokenKind::End) fail(u, "\"]\"");
+        }
+        return;
+    }
+    tok_.next();
+    while (tok_.peek().kind == TokenKind::Number) tok_.next();
 }
 
 // The value of a field the node table does not know, of any shape: numbers,
@@ -444,34 +494,31 @@ void Parser::parseProto(const Token& keyword) {
     proto.doc = &doc_;
     DepthGuard guard(*this, proto.pos);
     expect(TokenKind::OpenBracket, "\"[\" opening the PROTO's fields");
-    for (;;) {
-        Token kind = tok_.next();
-        if (kind.kind == TokenKind::CloseBracket) break;
-        const bool isField = kind.kind == TokenKind::Identifier &&
-                             (kind.text == "field" || kind.text == "exposedField");
-        const bool isEvent = kind.kind == TokenKind::Identifier &&
-                             (kind.text == "eventIn" || kind.text == "eventOut");
-        if (!isField && !isEvent) fail(kind, "field, exposedField, eventIn, eventOut or \"]\"");
-        ProtoField& field = proto.fields.emplace_back();
-        field.type = readFieldType();
-        field.name = expectIdentifier("a field name").text;
-        field.isEvent = isEvent;
-        field.value.type = field.type;
-        if (isField && !atInterfaceEnd()) parseValue(field.type, field.value);
-    }
+    parseInterface(proto, true);
     expect(TokenKind::OpenBrace, "\"{\" opening the PROTO's body");
     scopes_.emplace_back().proto = &proto;
-    for (;;) {
-        Token t = tok_.next();
-        if (t.kind == TokenKind::CloseBrace) break;
-        if (t.kind != TokenKind::Identifier) fail(t, "a node or \"}\"");
-        if (parseDeclaration(t)) continue;
-        if (const Node* node = parseNodeStatement(t)) proto.body.push_back(node);
-    }
+    parseStatements(proto.body, true);
     scopes_.pop_back();
     // Declared after its body: a PROTO cannot instantiate itself.
     scopes_.back().protos.push_back(&proto);
     if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+}
+
+// A PROTO's or EXTERNPROTO's declarations, after its "[" and up to its "]";
+// a PROTO's fields have their default values.
+void Parser::parseInterface(ProtoDef& proto, bool withValues) {
+    for (;;) {
+        Token kind = tok_.next();
+        if (kind.kind == TokenKind::CloseBracket) return;
+        const Declares what = declares(kind);
+        if (what == Declares::Nothing) fail(kind, "field, exposedField, eventIn, eventOut or \"]\"");
+        ProtoField& field = proto.fields.emplace_back();
+        field.type = readFieldType();
+        field.name = expectIdentifier("a field name").text;
+        field.isEvent = what == Declares::Event;
+        field.value.type = field.type;
+        if (withValues && what == Declares::Field && !atInterfaceEnd()) parseValue(field.type, field.value);
+    }
 }
 
 void Parser::parseExternProto(const Token& keyword) {
@@ -482,20 +529,7 @@ void Parser::parseExternProto(const Token& keyword) {
     proto.doc = &doc_;
     proto.external = true;
     expect(TokenKind::OpenBracket, "\"[\" opening the EXTERNPROTO's fields");
-    for (;;) {
-        Token kind = tok_.next();
-        if (kind.kind == TokenKind::CloseBracket) break;
-        if (kind.kind != TokenKind::Identifier ||
-            (kind.text != "field" && kind.text != "exposedField" && kind.text != "eventIn" &&
-             kind.text != "eventOut")) {
-            fail(kind, "field, exposedField, eventIn, eventOut or \"]\"");
-        }
-        ProtoField& field = proto.fields.emplace_back();
-        field.type = readFieldType();
-        field.name = expectIdentifier("a field name").text;
-        field.isEvent = kind.text == "eventIn" || kind.text == "eventOut";
-        field.value.type = field.type;
-    }
+    parseInterface(proto, false);
     FieldValue urls;
     urls.type = FieldType::MFString;
     parseValue(FieldType::MFString, urls);

@@ -3,6 +3,7 @@
 #include "model_loading.h"
 #include "errors.h"
 #include "parser.h"
+#include "scene_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,6 +88,10 @@ const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bo
     fs::path key = fs::weakly_canonical(path, ec);
     if (ec) key = path;
     if (auto it = byPath_.find(key); it != byPath_.end()) return it->second;
+    if (auto it = unreadable_.find(key); it != unreadable_.end()) {
+        whyNot = it->second;
+        return nullptr;
+    }
     if (std::find(active_.begin(), active_.end(), key) != active_.end()) {
         isLoop = true;
         whyNot.clear();
@@ -109,6 +114,13 @@ const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bo
     active_.push_back(key);
     try {
         parseDocument(doc, *this);
+    } catch (const SceneError& e) {
+        // A file that cannot be read is as unavailable as a missing one: the
+        // Inline or EXTERNPROTO that names it goes on to its next url.
+        active_.pop_back();
+        whyNot = e.what();
+        unreadable_.emplace(key, whyNot);
+        return nullptr;
     } catch (...) {
         active_.pop_back();
         throw;
@@ -119,7 +131,17 @@ const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bo
 }
 
 void SceneContext::warn(const Document& doc, SourcePos pos, std::string_view message) {
+    if (warnings_.size() >= kMaxWarnings) {
+        ++leftOut_;
+        return;
+    }
     warnings_.push_back(doc.where(pos) + ": " + std::string(message));
+}
+
+void SceneContext::finishWarnings() {
+    if (leftOut_ == 0) return;
+    warnings_.push_back("and " + std::to_string(leftOut_) + (leftOut_ == 1 ? " more warning" : " more warnings"));
+    leftOut_ = 0;
 }
 
 } // namespace wrml::scene

@@ -17,6 +17,8 @@
 namespace wrml::scene {
 
 inline constexpr int kMaxNesting = 1000;
+/// Warnings kept in full; the rest are counted.
+inline constexpr std::size_t kMaxWarnings = 1000;
 
 /// How far the reader has got in the main text, for a progress display on
 /// another thread: the offsets the parser and the flattener have reached.
@@ -46,6 +48,8 @@ class SceneContext {
     const Document* load(const std::filesystem::path& path, std::string& whyNot, bool& isLoop);
 
     void warn(const Document& doc, SourcePos pos, std::string_view message);
+    /// Ends the list of warnings with how many were left out, if any.
+    void finishWarnings();
 
     /// The parser and the flattener have reached `offset` in `doc`.
     void parsedTo(const Document& doc, std::uint32_t offset) {
@@ -58,10 +62,12 @@ class SceneContext {
 
   private:
     std::vector<std::string>& warnings_;
+    std::size_t leftOut_ = 0;
     ReadProgress* progress_;
     const Document* main_ = nullptr;
     std::deque<Document> documents_;
     std::map<std::filesystem::path, const Document*> byPath_;
+    std::map<std::filesystem::path, std::string> unreadable_; // and why
     std::vector<std::filesystem::path> active_;
 };
 

@@ -96,15 +96,16 @@ struct Document {
     std::deque<ProtoDef> protos;
     std::vector<const Node*> roots;
     std::vector<const ProtoDef*> topProtos; // PROTOs an EXTERNPROTO may name
+    mutable PlaceHint placeHint;            // read and written on the reader's thread only
 
     /// "name: line L, column C" for a position in this document.
     std::string where(SourcePos pos) const {
-        std::string w = Tokenizer::where(text, pos);
+        std::string w = Tokenizer::where(text, pos, &placeHint);
         return name.empty() ? w : name + ": " + w;
     }
     /// The same place as data, for an error.
     ErrorPlace place(SourcePos pos) const {
-        ErrorPlace at = Tokenizer::place(text, pos);
+        ErrorPlace at = Tokenizer::place(text, pos, &placeHint);
         if (!name.empty()) at.file = name;
         return at;
     }

@@ -108,15 +108,23 @@ class ObjectUnpacker {
 // The main text through the reader its header asks for.
 void readMain(std::string_view text, const std::optional<std::filesystem::path>& folder, SceneContext& context,
               MeshWriter& meshes) {
+    checkSceneTextSize(text.size());
     if (isVrml1(text)) {
         readVrml1(context.addMain(text, folder), context, meshes);
-        return;
+    } else {
+        flattenScene(context.parseMain(text, folder), context, meshes);
     }
-    const Document& doc = context.parseMain(text, folder);
-    flattenScene(doc, context, meshes);
+    context.finishWarnings();
 }
 
 } // namespace
+
+void checkSceneTextSize(std::uint64_t bytes) {
+    // Positions in the text are 32-bit.
+    if (bytes >= kLargestText)
+        throw SceneError("the text is " + std::to_string(bytes >> 20) +
+                         " MiB or more; the scene reader reads texts of less than 4 GiB");
+}
 
 ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
                            const std::function<void(double)>& onProgress) {

@@ -8,6 +8,7 @@
 #include "scene_object.h"
 #include "script_sink.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace wrml::scene {
+
+/// The scene reader takes texts shorter than this (4 GiB).
+inline constexpr std::uint64_t kLargestText = std::uint64_t{1} << 32;
+/// Throws SceneError for a text of `bytes` the reader cannot take.
+void checkSceneTextSize(std::uint64_t bytes);
 
 /// Reads a VRML97 scene (as loadModelFile returns it: UTF-8, any line breaks)
 /// and writes its script to `sink`. Uses `options.addToGroup`,
@@ -29,7 +35,8 @@ namespace wrml::scene {
 /// parsed, so a text that cannot be read leaves the sink untouched;
 /// sink.finish() is the caller's.
 /// Throws SceneError ("line 12, column 7: ...") when the text cannot be read,
-/// for a loop of inlines, and for nesting deeper than 1000 levels.
+/// for nesting deeper than 1000 levels and for a scene of more than
+/// kMaxTriangles triangles.
 ///
 /// `onProgress`, when given, is called on the calling thread a few times a
 /// second with how far the reading has got, from 0 to 1.

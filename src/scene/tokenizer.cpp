@@ -30,6 +30,10 @@ constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
 
 inline bool isSpace(char c) { return kClasses[static_cast<unsigned char>(c)] & Space; }
 inline bool isDelimiter(char c) { return kClasses[static_cast<unsigned char>(c)] & Delimiter; }
+// A line ends at LF, at CR LF (counted at its LF) and at a lone CR.
+inline bool endsLine(const char* p, const char* end) {
+    return *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
+}
 inline bool startsNumber(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
@@ -53,11 +57,10 @@ void Tokenizer::skipSpace() {
         }
 #endif
         if (isSpace(c)) {
-            if (c == '\n') ++line_;
+            if (endsLine(p, end_)) ++line_;
             ++p;
         } else if (c == '#') {
-            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-            p = nl ? static_cast<const char*>(nl) : end_;
+            while (p != end_ && *p != '\n' && *p != '\r') ++p;
         } else {
             break;
         }
@@ -80,7 +83,7 @@ void Tokenizer::seek(SourcePos pos) {
 bool Tokenizer::skipBalancedBraces() {
     int depth = 1;
     for (; p_ != end_; ++p_) {
-        if (*p_ == '\n') ++line_;
+        if (endsLine(p_, end_)) ++line_;
         if (*p_ == '{') ++depth;
         if (*p_ == '}' && --depth == 0) {
             ++p_;
@@ -107,7 +110,7 @@ Token Tokenizer::scan() {
         ++p_;
         while (p_ != end_ && *p_ != '"') {
             if (*p_ == '\\' && p_ + 1 != end_) ++p_;
-            if (*p_ == '\n') ++line_;
+            if (endsLine(p_, end_)) ++line_;
             ++p_;
         }
         if (p_ == end_) {
@@ -336,18 +339,25 @@ bool Tokenizer::readInt(std::int32_t& value) {
     return true;
 }
 
-ErrorPlace Tokenizer::place(std::string_view text, SourcePos pos) {
+ErrorPlace Tokenizer::place(std::string_view text, SourcePos pos, PlaceHint* hint) {
     std::size_t start = pos.offset;
-    while (start > 0 && text[start - 1] != '\n') --start;
     std::int64_t column = 1;
+    if (hint && hint->line == pos.line && hint->offset <= pos.offset) {
+        // Further along the line of the last place asked for: count on from there.
+        start = hint->offset;
+        column = hint->column;
+    } else {
+        while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+    }
     for (std::size_t i = start; i < pos.offset && i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
     }
+    if (hint) *hint = {pos.offset, pos.line, column};
     return ErrorPlace{std::nullopt, pos.line, column};
 }
 
-std::string Tokenizer::where(std::string_view text, SourcePos pos) {
-    const ErrorPlace at = place(text, pos);
+std::string Tokenizer::where(std::string_view text, SourcePos pos, PlaceHint* hint) {
+    const ErrorPlace at = place(text, pos, hint);
     return "line " + std::to_string(*at.line) + ", column " + std::to_string(*at.column);
 }
 

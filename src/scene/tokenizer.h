@@ -37,6 +37,15 @@ struct SourcePos {
     std::uint32_t line = 1;
 };
 
+/// The last place worked out in a text, so that the next one further along
+/// the same line is counted on from it: a file of one long line with
+/// thousands of warnings then costs one pass, not one per warning.
+struct PlaceHint {
+    std::uint32_t offset = 0;
+    std::uint32_t line = 0;
+    std::int64_t column = 1;
+};
+
 class Tokenizer {
   public:
     explicit Tokenizer(std::string_view text);
@@ -69,9 +78,9 @@ class Tokenizer {
     std::string_view text() const { return text_; }
 
     /// "line L, column C" for a position of `text` (column counts characters).
-    static std::string where(std::string_view text, SourcePos pos);
+    static std::string where(std::string_view text, SourcePos pos, PlaceHint* hint = nullptr);
     /// The same place as data: its line and column.
-    static ErrorPlace place(std::string_view text, SourcePos pos);
+    static ErrorPlace place(std::string_view text, SourcePos pos, PlaceHint* hint = nullptr);
     /// The value of a string token: quotes removed, \" and \\ unescaped.
     static std::string unquote(std::string_view token);
     /// A token as shown in messages: "}" quoted, long ones cut short.

@@ -2,6 +2,9 @@
 // that deep nesting does not pile up rounding before the final float.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 namespace wrml::scene {
 
 /// A 3x4 matrix acting on column vectors: world = m * (x, y, z, 1).
@@ -14,6 +17,16 @@ struct Affine {
         for (int r = 0; r < 3; ++r) {
             out[r] = static_cast<float>(m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3]);
         }
+    }
+    /// The same, false (leaving `out` unspecified) when a coordinate comes
+    /// out beyond float's range or not a number.
+    bool applyFinite(const float* p, float* out) const {
+        for (int r = 0; r < 3; ++r) {
+            const double v = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+            if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+            out[r] = static_cast<float>(v);
+        }
+        return true;
     }
     /// Determinant of the linear part; negative for a mirroring transform.
     double determinant() const;

@@ -1,5 +1,7 @@
 // Files people hand the converter by mistake or damaged: each gives the exact
 // result below, and a failed run leaves no output file.
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"
 
@@ -15,14 +17,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using wrml::test_support::fileBytes;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace fs = std::filesystem;
 
 using wrml::test_support::gzipOf;
 
@@ -123,7 +120,7 @@ TEST_P(BadInputs, GiveTheirExactResult) {
                             " -o out.lvx '" + c.name + "' 2>stderr.txt";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const std::string err = slurp(dir / "stderr.txt");
+    const std::string err = fileBytes(dir / "stderr.txt");
     const std::string expectedErr = expand(c.err, c.name);
     EXPECT_EQ(status, c.status);
     if (expectedErr.ends_with("..."))
@@ -134,7 +131,7 @@ TEST_P(BadInputs, GiveTheirExactResult) {
         EXPECT_FALSE(fs::exists(dir / "out.lvx"));
         EXPECT_LT(err.size(), 400u) << "a message should not quote the whole input";
     } else if (c.out) {
-        EXPECT_EQ(slurp(dir / "out.lvx"), c.out);
+        EXPECT_EQ(fileBytes(dir / "out.lvx"), c.out);
     }
     fs::remove_all(dir);
 }

@@ -1,4 +1,6 @@
 // The wrml2lumivex command, run as a user runs it.
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"
 
@@ -13,19 +15,14 @@
 
 namespace {
 
+using wrml::test_support::fileBytes;
+
 namespace fs = std::filesystem;
 
 struct Result {
     int status;
     std::string out, err;
 };
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Command : public ::testing::Test {
   protected:
@@ -42,8 +39,8 @@ class Command : public ::testing::Test {
         const std::string cmd = "cd '" + dir.string() + "' && '" WRML_CLI_PATH "' " + args +
                                 " >stdout.bin 2>stderr.txt";
         const int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.bin"),
-                 slurp(dir / "stderr.txt")};
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fileBytes(dir / "stdout.bin"),
+                 fileBytes(dir / "stderr.txt")};
         fs::remove(dir / "stdout.bin");
         fs::remove(dir / "stderr.txt");
         return r;
@@ -55,7 +52,7 @@ class Command : public ::testing::Test {
 
     fs::path dir;
     const fs::path example = fs::path(WRML_TEST_DATA) / "golden/worked_example/worked_example.wrl";
-    const std::string expected = slurp(fs::path(WRML_TEST_DATA) / "golden/worked_example/worked_example.expected");
+    const std::string expected = fileBytes(fs::path(WRML_TEST_DATA) / "golden/worked_example/worked_example.expected");
     const std::string badColour =
         "#VRML V2.0 utf8\n  appearance Appearance { material Material { diffuseColor 0.8x 0 0 } }\n";
 };
@@ -81,7 +78,7 @@ TEST_F(Command, OutputFileIsWrittenWhole) {
     const Result r = run("-o out.lvx '" + example.string() + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(slurp(dir / "out.lvx"), expected);
+    EXPECT_EQ(fileBytes(dir / "out.lvx"), expected);
 }
 
 TEST_F(Command, OutputToADeviceWritesInPlace) {
@@ -103,7 +100,7 @@ TEST_F(Command, ConversionErrorWritesNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(dir / "new.lvx"));
-    EXPECT_EQ(slurp(dir / "keep.lvx"), "previous result");
+    EXPECT_EQ(fileBytes(dir / "keep.lvx"), "previous result");
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
@@ -181,7 +178,7 @@ TEST_F(Command, DeepButLegalSceneConvertsOnASmallStack) {
     const std::string cmd = "cd '" + dir.string() + "' && ulimit -s 1024 && '" WRML_CLI_PATH
                             "' --reader scene -o out.lvx deep.wrl";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string out = slurp(dir / "out.lvx");
+    const std::string out = fileBytes(dir / "out.lvx");
     std::size_t faces = 0;
     for (std::size_t at = out.find("\r\nf "); at != std::string::npos; at = out.find("\r\nf ", at + 1))
         ++faces;
@@ -205,7 +202,7 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     write("in/bad.wrl", badColour);
     {
         std::ofstream(dir / "in" / "packed.wrl.gz", std::ios::binary)
-            << wrml::test_support::gzipOf(slurp(example));
+            << wrml::test_support::gzipOf(fileBytes(example));
     }
     fs::copy_file(example, dir / "in" / "other" / "first.wrl");
     write("out/packed.txt", "an older script");
@@ -213,9 +210,9 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
                          "in/other/first.wrl");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(slurp(dir / "out" / "first.txt"), expected);
-    EXPECT_EQ(slurp(dir / "out" / "CAPS.txt"), expected);
-    EXPECT_EQ(slurp(dir / "out" / "packed.txt"), expected);
+    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), expected);
+    EXPECT_EQ(fileBytes(dir / "out" / "CAPS.txt"), expected);
+    EXPECT_EQ(fileBytes(dir / "out" / "packed.txt"), expected);
     EXPECT_FALSE(fs::exists(dir / "out" / "bad.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "missing.txt"));
     // Each failure once, named; a second file of the same name does not replace the first's script.
@@ -235,7 +232,7 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     const Result good = run("--no-group --output-dir out in/first.wrl");
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-    EXPECT_EQ(slurp(dir / "out" / "first.txt"), run("--no-group in/first.wrl").out);
+    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), run("--no-group in/first.wrl").out);
 }
 
 TEST_F(Command, OutputDirUsageErrors) {
@@ -267,7 +264,7 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
         const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "' " + args +
                                 " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << args;
-        return slurp(dir / "tty.txt");
+        return fileBytes(dir / "tty.txt");
     };
     for (const std::string args : {"large.wrl", "--reader scene scene.wrl"}) {
         const std::string tty = onTerminal(args);
@@ -275,7 +272,7 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
         EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args << ": " << tty;
         EXPECT_NE(tty.find(" left"), std::string::npos) << args << ": " << tty;
         EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
-        EXPECT_EQ(slurp(dir / "out.lvx"), run(args).out) << args;
+        EXPECT_EQ(fileBytes(dir / "out.lvx"), run(args).out) << args;
         EXPECT_EQ(onTerminal("--quiet " + args), "") << args;
         // Not a terminal: nothing, as every other test here shows too.
         EXPECT_EQ(run("-o out.lvx " + args).err, "") << args;

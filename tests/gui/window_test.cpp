@@ -794,20 +794,66 @@ class WindowTest : public QObject {
                  QStringList{wrml::gui::errorDialogText(
                      QStringLiteral("line 2, column 33: \"}\" where a number was expected"))});
         QVERIFY(dialogTexts[0].startsWith(QStringLiteral("line 2, column 33: \"}\" where a number was expected.\n\n")));
-        // The reader stopped before either pass began: nothing moved.
+        // The reader stopped before writing anything: the panes are as they
+        // were; the bar stays where the read stopped, as after a failed pass.
         QVERIFY(!form->converting());
         QCOMPARE(form->inputPane().text(), std::string_view(broken));
         QCOMPARE(form->intermediatePane().text(), std::string_view(intermediate));
         QCOMPARE(form->outputPane().text(), std::string_view(output));
         QVERIFY(form->Memo3->isVisible());
-        QVERIFY(form->bar->isHidden());
+        QVERIFY(form->bar->isVisible());
+        QVERIFY(form->Label1->isHidden());
         QCOMPARE(form->Label1->text(), rows);
+        QVERIFY(!form->Memo1->isReadOnly());
         QVERIFY(form->Label2->isHidden());
         // And the window goes on.
         setInput("#VRML V2.0 utf8\nShape { geometry Box { } }\n");
         form->BitBtn2->click();
         QCOMPARE(dialogTexts.size(), 1);
         QVERIFY(form->outputPane().text().find("\r\nf ") != std::string_view::npos);
+    }
+
+    void test_sceneReadKeepsTheWindowGoing() {
+        // A scene large enough to take several rounds of events: the bar
+        // moves, and Memo1's text, which the reader reads, cannot change.
+        // The reader hands its script over in blocks of about 1 MiB, a round
+        // of events each: 60 shapes of 3000 triangles make about ten.
+        std::string model = "#VRML V2.0 utf8\n";
+        for (int shape = 0; shape < 60; ++shape) {
+            model += "Shape { geometry IndexedFaceSet { coord Coordinate { point [\n";
+            for (int i = 0; i < 9000; ++i) model += std::to_string(i) + " " + std::to_string(shape) + " 0,\n";
+            model += "] } coordIndex [\n";
+            for (int i = 0; i + 2 < 9000; i += 3)
+                model += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " -1\n";
+            model += "] } }\n";
+        }
+        setInput(model);
+        form->ra4->click();
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.wrl"));
+        writeBytes(other, "other\n");
+        form->setFileChooser([&](QFileDialog&) { return other; });
+        bool duringRead = false, readOnly = false, barShown = false;
+        duringRun(form.get(), 3, [&] {
+            duringRead = form->converting();
+            readOnly = form->Memo1->isReadOnly();
+            barShown = form->bar->isVisible();
+            form->BitBtn1->click();
+            form->openFromOutside(other);
+            form->Memo1->setFocus();
+            QTest::keyClicks(form->Memo1, "typed");
+        });
+        form->BitBtn2->click();
+        QVERIFY(duringRead);
+        QVERIFY(readOnly);
+        QVERIFY(barShown);
+        QVERIFY(dialogTexts.isEmpty());
+        QCOMPARE(form->inputPane().text(), std::string_view(model));
+        QVERIFY(form->outputPane().count() > 60 * 12000);
+        // Afterwards Memo1 is the user's again, and Open works.
+        QVERIFY(!form->Memo1->isReadOnly());
+        form->BitBtn1->click();
+        QCOMPARE(form->inputPane().text(), std::string_view("other\r\n"));
     }
 
     void test_inlineFromOpenedFolder() {

@@ -5,6 +5,8 @@
 #include "scene_objects.h"
 #include "scene_reader.h"
 
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +14,8 @@
 
 namespace wrml::scene {
 namespace {
+
+using wrml::test_support::fileBytes;
 
 namespace fs = std::filesystem;
 
@@ -22,13 +26,6 @@ std::vector<std::string> caseNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class SceneGolden : public ::testing::TestWithParam<std::string> {};
@@ -43,7 +40,7 @@ TEST_P(SceneGolden, ConvertsToTheExpectedScript) {
 
     const test::SceneRead r = test::readBoth(loadModelFile(input), dir);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
-    EXPECT_EQ(r.script, readBytes(expected));
+    EXPECT_EQ(r.script, fileBytes(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SceneGolden, ::testing::ValuesIn(caseNames()),

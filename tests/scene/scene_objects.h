@@ -3,9 +3,13 @@
 #pragma once
 
 #include "conversion_options.h"
+#include "scene_error.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +44,62 @@ double signedVolume6(const Object& object);
 /// Twice the area of the triangles' projection on the XY plane, signed:
 /// positive for counter-clockwise seen from +Z.
 double signedAreaXY2(const Object& object);
+
+inline constexpr const char* kHeader = "#VRML V2.0 utf8\r\n";
+
+inline SceneRead read(const std::string& body, const std::optional<std::filesystem::path>& folder = std::nullopt) {
+    return readBoth(kHeader + body, folder);
+}
+
+inline std::vector<Object> objectsOf(const std::string& body) { return read(body).objects; }
+
+/// The SceneError the text gives, as the user reads it, or "(no error)".
+inline std::string errorOf(const std::string& text, const std::optional<std::filesystem::path>& folder = std::nullopt) {
+    try {
+        readBoth(text, folder);
+    } catch (const SceneError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+inline bool hasWarning(const SceneRead& r, const std::string& part) {
+    for (const auto& w : r.warnings) {
+        if (w.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+inline std::string joined(const std::vector<std::string>& warnings) {
+    std::string out;
+    for (const auto& w : warnings) out += w + "\n";
+    return out;
+}
+
+/// One triangle in a Shape of its own, as a statement.
+inline const std::string kTriangle =
+    "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+    "coordIndex [0 1 2 -1] } }\r\n";
+
+/// A folder of its own for each test, removed afterwards.
+class TempFolder {
+  public:
+    TempFolder() {
+        path_ = std::filesystem::temp_directory_path() /
+                ("wrml-scene-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    void write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 } // namespace wrml::scene::test

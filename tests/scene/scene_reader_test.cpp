@@ -10,63 +10,7 @@ namespace wrml::scene {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Object;
-using test::readBoth;
-using test::SceneRead;
-
-constexpr const char* kHeader = "#VRML V2.0 utf8\r\n";
-
-SceneRead read(const std::string& body, const std::optional<fs::path>& folder = std::nullopt) {
-    return readBoth(kHeader + body, folder);
-}
-
-std::vector<Object> objectsOf(const std::string& body) { return read(body).objects; }
-
-std::string errorOf(const std::string& text, const std::optional<fs::path>& folder = std::nullopt) {
-    try {
-        readBoth(text, folder);
-    } catch (const SceneError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-bool hasWarning(const SceneRead& r, const std::string& part) {
-    for (const auto& w : r.warnings) {
-        if (w.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
-std::string joined(const std::vector<std::string>& warnings) {
-    std::string out;
-    for (const auto& w : warnings) out += w + "\n";
-    return out;
-}
-
-const std::string kTriangle =
-    "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
-    "coordIndex [0 1 2 -1] } }\r\n";
-
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("wrml-scene-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    void write(const std::string& name, const std::string& text) const {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using namespace test;
 
 // --- the layout and the Convert action ------------------------------------------------
 
@@ -207,12 +151,16 @@ TEST(SceneReader, InlineThatCannotBeReadIsSkippedWithAWarning) {
         << joined(typed.warnings);
 }
 
-TEST(SceneReader, InlineLoopIsAnError) {
+TEST(SceneReader, InlineLoopIsSkippedWhereItCloses) {
     TempFolder dir;
-    dir.write("a.wrl", std::string(kHeader) + "Group { children Inline { url \"b.wrl\" } }");
-    dir.write("b.wrl", std::string(kHeader) + "\r\n  Inline { url \"a.wrl\" }");
-    EXPECT_EQ(errorOf(std::string(kHeader) + "Inline { url \"a.wrl\" }", dir.path()),
-              "b.wrl: line 3, column 3: Inline \"a.wrl\" includes itself (the scene -> a.wrl -> b.wrl -> a.wrl)");
+    dir.write("a.wrl", std::string(kHeader) + "Group { children [ Inline { url \"b.wrl\" } " + kTriangle + " ] }");
+    dir.write("b.wrl", std::string(kHeader) + "\r\n  Inline { url \"a.wrl\" }\r\n" + kTriangle);
+    const SceneRead r = readBoth(std::string(kHeader) + "Inline { url \"a.wrl\" }", dir.path());
+    // a's and b's own triangles are drawn; the url back to a is not followed.
+    EXPECT_EQ(r.objects.size(), 2u);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "b.wrl: line 3, column 3: Inline skipped: \"a.wrl\" includes itself "
+                             "(the scene -> a.wrl -> b.wrl -> a.wrl)");
 }
 
 // --- grouping -------------------------------------------------------------------------
@@ -524,16 +472,14 @@ TEST(SceneReader, ErrorsNameLineAndColumn) {
          "line 2, column 93: the end of the file where a field name was expected"},
         {"Box", "line 2, column 4: the end of the file where \"{\" after the node type was expected"},
         {"Switch { whichChoice TRUE }", "line 2, column 22: \"TRUE\" where an integer was expected"},
-        {"Collision { collide 1 }", "line 2, column 21: \"1\" where TRUE or FALSE was expected"},
-        {"WorldInfo { title foo }", "line 2, column 19: \"foo\" where a string was expected"},
+        {"Cone { side 1 }", "line 2, column 13: \"1\" where TRUE or FALSE was expected"},
+        {"Inline { url foo }", "line 2, column 14: \"foo\" where a string was expected"},
         {"PROTO P [ field SFFoo x 1 ] { Group {} }",
          "line 2, column 17: \"SFFoo\" where a field type (SFBool, MFVec3f...) was expected"},
         {"Transform { translation IS t }", "line 2, column 25: \"IS\" where a field value (IS outside a PROTO) was expected"},
         {"ROUTE a.b FROM c.d", "line 2, column 11: \"FROM\" where TO was expected"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(kHeader + c.text), c.message) << c.text;
-    EXPECT_EQ(errorOf("#VRML V1.0 ascii\r\nSeparator { }"),
-              "line 1, column 1: VRML 1.0 cannot be read, only VRML97 (#VRML V2.0 utf8)");
 }
 
 TEST(SceneReader, DeepNestingIsAnErrorNotAStackOverflow) {
