@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <string>
 
 namespace wrml::scene {
 namespace {
@@ -72,6 +73,68 @@ TEST(Triangulation, CoversEveryPolygonExactlyKeepingItsWinding) {
             EXPECT_NEAR(area, c.area, 1e-4) << c.name << (reversed ? " reversed" : "");
             EXPECT_TRUE(same) << c.name << (reversed ? " reversed" : "") << ": a triangle folds over";
         }
+    }
+}
+
+// A comb of `teeth` teeth of width 1 and height 2 on a base of height 1,
+// counter-clockwise: 4 * teeth corners, area 4 * teeth - 1.
+std::vector<double> comb(int teeth) {
+    const double w = 2.0 * teeth - 1;
+    std::vector<double> xy = {0, 0, w, 0};
+    for (int k = teeth - 1; k >= 0; --k) {
+        xy.insert(xy.end(), {2.0 * k + 1, 3, 2.0 * k, 3});
+        if (k > 0) xy.insert(xy.end(), {2.0 * k, 1, 2.0 * k - 1, 1});
+    }
+    return xy;
+}
+
+TEST(Triangulation, LargeConcaveOutlinesAreCoveredExactly) {
+    // Past a few dozen corners the ear test looks only near each ear: the
+    // result must still cover the outline exactly, with no triangle folded.
+    struct Case {
+        std::string name;
+        std::vector<double> xy;
+        double area;
+    };
+    std::vector<Case> cases = {{"comb of 300 teeth", comb(300), 4 * 300 - 1}};
+    // A star of 500 spikes, and a spiral-like comb flipped upside down.
+    std::vector<double> star;
+    for (int k = 0; k < 1000; ++k) {
+        const double r = k % 2 ? 0.5 : 1.0, a = 2 * 3.14159265358979 * k / 1000;
+        star.insert(star.end(), {r * std::cos(a), r * std::sin(a)});
+    }
+    double shoelace = 0;
+    for (std::size_t i = 0; i < star.size() / 2; ++i) {
+        const std::size_t j = (i + 1) % (star.size() / 2);
+        shoelace += star[2 * i] * star[2 * j + 1] - star[2 * j] * star[2 * i + 1];
+    }
+    cases.push_back({"star of 500 spikes", star, shoelace / 2});
+    std::vector<double> flipped = comb(200);
+    for (std::size_t i = 0; i < flipped.size(); i += 2) flipped[i] = -flipped[i], flipped[i + 1] = -flipped[i + 1];
+    cases.push_back({"comb upside down", flipped, 4 * 200 - 1});
+    // Turned by 30 degrees: its straight runs are straight only to within rounding.
+    std::vector<double> turned = comb(300);
+    for (std::size_t i = 0; i < turned.size(); i += 2) {
+        const double x = turned[i], y = turned[i + 1];
+        turned[i] = 0.8660254037844387 * x - 0.5 * y;
+        turned[i + 1] = 0.5 * x + 0.8660254037844387 * y;
+    }
+    cases.push_back({"comb turned by 30 degrees", turned, 4 * 300 - 1});
+    const double normal[3] = {0, 0, 1};
+    for (const Case& c : cases) {
+        std::vector<float> points;
+        for (std::size_t i = 0; i < c.xy.size(); i += 2)
+            points.insert(points.end(), {static_cast<float>(c.xy[i]), static_cast<float>(c.xy[i + 1]), 0});
+        const std::size_t n = c.xy.size() / 2;
+        std::vector<std::int32_t> corners(n);
+        std::iota(corners.begin(), corners.end(), 0);
+        std::vector<std::int32_t> tris;
+        TriangulationScratch scratch;
+        triangulate(corners, points.data(), tris, scratch);
+        EXPECT_EQ(tris.size(), 3 * (n - 2)) << c.name;
+        bool same = false;
+        EXPECT_NEAR(triangulatedArea(points, tris, normal, same), c.area, 1e-3 * c.area) << c.name;
+        EXPECT_TRUE(same) << c.name << ": a triangle folds over";
     }
 }
 
