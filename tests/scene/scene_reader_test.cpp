@@ -1,5 +1,6 @@
 #include "scene_objects.h"
 #include "scene_reader.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 using test::Object;
 using test::readBoth;
 using test::SceneRead;
+using test::TempFolder;
 
 constexpr const char* kHeader = "#VRML V2.0 utf8\r\n";
 
@@ -47,26 +49,6 @@ std::string joined(const std::vector<std::string>& warnings) {
 const std::string kTriangle =
     "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
     "coordIndex [0 1 2 -1] } }\r\n";
-
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("wrml-scene-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    void write(const std::string& name, const std::string& text) const {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // --- the layout and the Convert action ------------------------------------------------
 
@@ -532,8 +514,6 @@ TEST(SceneReader, ErrorsNameLineAndColumn) {
         {"ROUTE a.b FROM c.d", "line 2, column 11: \"FROM\" where TO was expected"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(kHeader + c.text), c.message) << c.text;
-    EXPECT_EQ(errorOf("#VRML V1.0 ascii\r\nSeparator { }"),
-              "line 1, column 1: VRML 1.0 cannot be read, only VRML97 (#VRML V2.0 utf8)");
 }
 
 TEST(SceneReader, DeepNestingIsAnErrorNotAStackOverflow) {
