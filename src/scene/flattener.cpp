@@ -1,5 +1,6 @@
 #include "flattener.h"
 
+#include "colour_split.h"
 #include "mesh.h"
 #include "primitives.h"
 #include "scene_error.h"
@@ -7,7 +8,6 @@
 #include "triangulation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -317,52 +317,8 @@ class Flattener {
                 std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
             }
         }
-        if (!emit(colour, points, m))
+        if (!splitter_.write(writer_, colour, points, mesh_, m))
             warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
-    }
-
-    // Splits the triangles by colour, one object per distinct colour in the
-    // order the colours first appear.
-    bool emit(const float* colour, std::span<const float> points, const Affine& m) {
-        if (mesh_.triangleColour.empty()) return writer_.object(colour, points, mesh_.triangles, m);
-        struct Key {
-            std::uint32_t c[3];
-            bool operator==(const Key&) const = default;
-        };
-        struct Hash {
-            std::size_t operator()(const Key& k) const {
-                return (std::size_t{k.c[0]} * 0x9E3779B1u) ^ (std::size_t{k.c[1]} * 0x85EBCA77u) ^ k.c[2];
-            }
-        };
-        std::unordered_map<Key, std::int32_t, Hash> ids;
-        distinct_.clear();
-        colourOf_.resize(mesh_.colours.size() / 3);
-        for (std::size_t i = 0; i < colourOf_.size(); ++i) {
-            Key k;
-            std::memcpy(k.c, &mesh_.colours[3 * i], sizeof k.c);
-            auto [it, added] = ids.try_emplace(k, static_cast<std::int32_t>(distinct_.size() / 3));
-            if (added) distinct_.insert(distinct_.end(), &mesh_.colours[3 * i], &mesh_.colours[3 * i] + 3);
-            colourOf_[i] = it->second;
-        }
-        const std::size_t groups = distinct_.size() / 3;
-        std::vector<std::int32_t> firstSeen(groups, -1);
-        std::vector<std::int32_t> order;
-        for (const std::int32_t c : mesh_.triangleColour) {
-            const std::int32_t g = colourOf_[static_cast<std::size_t>(c)];
-            if (firstSeen[static_cast<std::size_t>(g)] < 0) {
-                firstSeen[static_cast<std::size_t>(g)] = 0;
-                order.push_back(g);
-            }
-        }
-        for (const std::int32_t g : order) {
-            split_.clear();
-            for (std::size_t t = 0; t < mesh_.triangleColour.size(); ++t) {
-                if (colourOf_[static_cast<std::size_t>(mesh_.triangleColour[t])] != g) continue;
-                split_.insert(split_.end(), &mesh_.triangles[3 * t], &mesh_.triangles[3 * t] + 3);
-            }
-            if (!writer_.object(&distinct_[3 * static_cast<std::size_t>(g)], points, split_, m)) return false;
-        }
-        return true;
     }
 
     std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
@@ -501,8 +457,8 @@ class Flattener {
     std::vector<const Document*> inlineStack_;
     Mesh mesh_;
     TriangulationScratch scratch_;
-    std::vector<std::int32_t> corners_, split_, colourOf_;
-    std::vector<float> distinct_;
+    std::vector<std::int32_t> corners_;
+    ColourSplitter splitter_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "scene_objects.h"
 #include "scene_reader.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
