@@ -192,6 +192,12 @@ class Flattener {
         case NodeKind::PointSet:
         case NodeKind::Text: warn(env, node, std::string(node->def->name) + " has no faces; skipped"); break;
         case NodeKind::IndexedFaceSet:
+        case NodeKind::IndexedTriangleSet:
+        case NodeKind::TriangleSet:
+        case NodeKind::IndexedTriangleFanSet:
+        case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::IndexedQuadSet:
+        case NodeKind::QuadSet:
         case NodeKind::Box:
         case NodeKind::Sphere:
         case NodeKind::Cone:
@@ -266,6 +272,15 @@ class Flattener {
             ccw = boolField(geometry, gEnv, "ccw", true);
             points = indexedFaceSet(geometry, gEnv);
             break;
+        case NodeKind::IndexedTriangleSet:
+        case NodeKind::TriangleSet:
+        case NodeKind::IndexedTriangleFanSet:
+        case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::IndexedQuadSet:
+        case NodeKind::QuadSet:
+            ccw = boolField(geometry, gEnv, "ccw", true);
+            points = triangleSet(geometry, gEnv);
+            break;
         case NodeKind::Box: {
             static const float two3[3] = {2, 2, 2};
             makeBox(floatsField(geometry, gEnv, "size", 3, two3), mesh_);
@@ -321,15 +336,70 @@ class Flattener {
             warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
     }
 
-    std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
-        const Env* cEnv = env;
+    // The Coordinate node of a face set, or nullptr (with a warning) when it has none.
+    const Node* coordinateNode(const Node* node, const Env* env, const Env*& cEnv) {
+        cEnv = env;
         const Node* coord = nodeField(node, cEnv, "coord");
-        if (!coord || coord->def->kind != NodeKind::Coordinate) {
-            warn(env, node, "IndexedFaceSet has no Coordinate node; skipped");
-            return {};
-        }
+        if (coord && coord->def->kind == NodeKind::Coordinate) return coord;
+        warn(env, node, std::string(node->def->name) + " has no Coordinate node; skipped");
+        return nullptr;
+    }
+
+    std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
+        const Env* cEnv = nullptr;
+        const Node* coord = coordinateNode(node, env, cEnv);
+        if (!coord) return {};
         const std::span<const float> points = floatList(coord, cEnv, "point");
-        const std::span<const std::int32_t> index = intList(node, env, "coordIndex");
+        faces(node, env, points, intList(node, env, "coordIndex"), intList(node, env, "colorIndex"));
+        return points;
+    }
+
+    // X3D's sets of triangles, fans, strips and quads, as the face list they make.
+    std::span<const float> triangleSet(const Node* node, const Env* env) {
+        const Env* cEnv = nullptr;
+        const Node* coord = coordinateNode(node, env, cEnv);
+        if (!coord) return {};
+        const std::span<const float> points = floatList(coord, cEnv, "point");
+        const NodeKind kind = node->def->kind;
+        const bool indexed = kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet;
+        const std::span<const std::int32_t> index = indexed ? intList(node, env, "index") : std::span<const std::int32_t>();
+        const std::size_t count = indexed ? index.size() : points.size() / 3;
+        const auto corner = [&](std::size_t k) { return indexed ? index[k] : static_cast<std::int32_t>(k); };
+        auto& list = faceList_;
+        list.clear();
+        if (kind == NodeKind::IndexedTriangleFanSet || kind == NodeKind::IndexedTriangleStripSet) {
+            // Fans and strips end at -1 (or at the end of the list).
+            for (std::size_t start = 0; start < count;) {
+                std::size_t end = start;
+                while (end < count && corner(end) != -1) ++end;
+                for (std::size_t k = start; k + 2 < end; ++k) {
+                    if (kind == NodeKind::IndexedTriangleFanSet) {
+                        list.insert(list.end(), {corner(start), corner(k + 1), corner(k + 2), -1});
+                    } else if ((k - start) % 2 == 0) {
+                        list.insert(list.end(), {corner(k), corner(k + 1), corner(k + 2), -1});
+                    } else {
+                        // Every other triangle of a strip runs the other way round.
+                        list.insert(list.end(), {corner(k + 1), corner(k), corner(k + 2), -1});
+                    }
+                }
+                start = end + 1;
+            }
+        } else {
+            const std::size_t n = kind == NodeKind::IndexedQuadSet || kind == NodeKind::QuadSet ? 4 : 3;
+            for (std::size_t k = 0; k + n <= count; k += n) {
+                for (std::size_t c = 0; c < n; ++c) list.push_back(corner(k + c));
+                list.push_back(-1);
+            }
+        }
+        faces(node, env, points, list, {});
+        return points;
+    }
+
+    // Triangulates a face list (corners into `points`, each face ending at
+    // -1), with the node's colours, into mesh_.
+    void faces(const Node* node, const Env* env, std::span<const float> points, std::span<const std::int32_t> index,
+               std::span<const std::int32_t> colourIndex) {
+        const std::string name(node->def->name);
         const auto pointCount = static_cast<std::int64_t>(points.size() / 3);
 
         const Env* colEnv = env;
@@ -337,7 +407,6 @@ class Flattener {
         std::span<const float> colours;
         if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colEnv, "color");
         const bool perVertex = boolField(node, env, "colorPerVertex", true);
-        const std::span<const std::int32_t> colourIndex = intList(node, env, "colorIndex");
         const auto colourCount = static_cast<std::int64_t>(colours.size() / 3);
 
         std::size_t badFaces = 0, badColours = 0;
@@ -377,20 +446,19 @@ class Flattener {
             start = next;
         }
         if (badFaces) {
-            warn(env, node, "IndexedFaceSet: " + std::to_string(badFaces) +
+            warn(env, node, name + ": " + std::to_string(badFaces) +
                                 (badFaces == 1 ? " face uses" : " faces use") +
                                 " a coordinate index outside its " + std::to_string(pointCount) +
                                 " points; dropped");
         }
         if (!colours.empty() && perVertex && !mesh_.triangles.empty())
-            warn(env, node, "IndexedFaceSet: its colours per vertex are averaged over each face");
+            warn(env, node, name + ": its colours per vertex are averaged over each face");
         if (badColours) {
-            warn(env, node, "IndexedFaceSet: " + std::to_string(badColours) +
+            warn(env, node, name + ": " + std::to_string(badColours) +
                                 (badColours == 1 ? " face has" : " faces have") +
                                 " no colour in its Color node; shown white");
         }
-        if (mesh_.triangles.empty()) warn(env, node, "IndexedFaceSet has no faces; skipped");
-        return points;
+        if (mesh_.triangles.empty()) warn(env, node, name + " has no faces; skipped");
     }
 
     // A face's colour: its own entry (per face), or the mean of its corners'.
@@ -457,7 +525,7 @@ class Flattener {
     std::vector<const Document*> inlineStack_;
     Mesh mesh_;
     TriangulationScratch scratch_;
-    std::vector<std::int32_t> corners_;
+    std::vector<std::int32_t> corners_, faceList_;
     ColourSplitter splitter_;
 };
 

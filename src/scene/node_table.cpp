@@ -67,6 +67,14 @@ constexpr FieldDef kIndexedFaceSet[] = {{"color", T::SFNode}, {"coord", T::SFNod
     {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}, {"texCoordIndex", T::MFInt32}};
 constexpr FieldDef kIndexedLineSet[] = {{"color", T::SFNode}, {"coord", T::SFNode},
     {"colorIndex", T::MFInt32}, {"colorPerVertex", T::SFBool}, {"coordIndex", T::MFInt32}};
+// X3D: the face sets made of triangles and quads.
+constexpr FieldDef kIndexedTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"index", T::MFInt32}};
+constexpr FieldDef kTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}};
 constexpr FieldDef kInline[] = {{"url", T::MFString}, {"bboxCenter", T::SFVec3f},
     {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kLOD[] = {{"level", T::MFNode}, {"center", T::SFVec3f},
@@ -152,6 +160,10 @@ constexpr NodeDef kNodes[] = {
     {"ImageTexture", K::Other, kImageTexture},
     {"IndexedFaceSet", K::IndexedFaceSet, kIndexedFaceSet},
     {"IndexedLineSet", K::IndexedLineSet, kIndexedLineSet},
+    {"IndexedQuadSet", K::IndexedQuadSet, kIndexedTriangles},
+    {"IndexedTriangleFanSet", K::IndexedTriangleFanSet, kIndexedTriangles},
+    {"IndexedTriangleSet", K::IndexedTriangleSet, kIndexedTriangles},
+    {"IndexedTriangleStripSet", K::IndexedTriangleStripSet, kIndexedTriangles},
     {"Inline", K::Inline, kInline},
     {"LOD", K::LOD, kLOD},
     {"Material", K::Material, kMaterial},
@@ -166,6 +178,7 @@ constexpr NodeDef kNodes[] = {
     {"PointSet", K::PointSet, kPointSet},
     {"PositionInterpolator", K::Other, kVec3fInterpolator},
     {"ProximitySensor", K::Other, kProximitySensor},
+    {"QuadSet", K::QuadSet, kTriangles},
     {"ScalarInterpolator", K::Other, kScalarInterpolator},
     {"Script", K::Script, kScript},
     {"Shape", K::Shape, kShape},
@@ -180,6 +193,7 @@ constexpr NodeDef kNodes[] = {
     {"TimeSensor", K::Other, kTimeSensor},
     {"TouchSensor", K::Other, kTouchSensor},
     {"Transform", K::Transform, kTransform},
+    {"TriangleSet", K::TriangleSet, kTriangles},
     {"Viewpoint", K::Other, kViewpoint},
     {"VisibilitySensor", K::Other, kVisibilitySensor},
     {"WorldInfo", K::Other, kWorldInfo},
@@ -263,6 +277,8 @@ bool shapesTheScene(const NodeDef& def, std::string_view field) {
         {NodeKind::Extrusion, "crossSection"}, {NodeKind::Extrusion, "endCap"},
         {NodeKind::Extrusion, "orientation"}, {NodeKind::Extrusion, "scale"}, {NodeKind::Extrusion, "spine"},
     };
+    if (isTriangleSet(def.kind))
+        return field == "coord" || field == "index" || field == "color" || field == "colorPerVertex" || field == "ccw";
     return std::any_of(std::begin(kRead), std::end(kRead),
                        [&](const Read& r) { return r.kind == def.kind && r.field == field; });
 }

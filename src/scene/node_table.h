@@ -1,4 +1,4 @@
-// The VRML97 node types the reader knows: each type's fields with their types,
+// The VRML97 node types the reader knows (and X3D's triangle and quad sets): each type's fields with their types,
 // so that any node can be parsed generically and an unknown one skipped.
 #pragma once
 
@@ -19,6 +19,8 @@ enum class NodeKind : std::uint8_t {
     Transform, Group, Anchor, Billboard, Collision, Switch, LOD, Inline,
     Shape, Appearance, Material, Coordinate, Color,
     IndexedFaceSet, Box, Sphere, Cone, Cylinder, ElevationGrid, Extrusion,
+    // X3D's triangle and quad sets
+    IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, IndexedQuadSet, QuadSet,
     IndexedLineSet, PointSet, Text,
     Script
 };
@@ -49,6 +51,9 @@ bool fieldTypeFromName(std::string_view name, FieldType& type);
 
 /// Number of floats in one value of a float-based type (SFVec3f: 3), else 0.
 int floatsPerValue(FieldType type);
+
+/// X3D's triangle and quad sets, read as face lists.
+inline bool isTriangleSet(NodeKind kind) { return kind >= NodeKind::IndexedTriangleSet && kind <= NodeKind::QuadSet; }
 
 inline bool isMultiple(FieldType t) { return t >= FieldType::MFColor; }
 

@@ -13,7 +13,8 @@ namespace {
 
 class Parser {
   public:
-    Parser(Document& doc, SceneContext& context) : doc_(doc), context_(context), tok_(doc.text) {}
+    Parser(Document& doc, SceneContext& context)
+        : doc_(doc), context_(context), tok_(doc.text), x3d_(doc.text.starts_with("#X3D")) {}
 
     void parseScene();
 
@@ -81,6 +82,7 @@ class Parser {
         return t.kind == TokenKind::CloseBracket || declares(t) != Declares::Nothing;
     }
     bool parseDeclaration(const Token& t);
+    bool skipX3dStatement(const Token& t);
     void parseStatements(std::vector<const Node*>& nodes, bool inBody);
     void parseInterface(ProtoDef& proto, bool withValues);
     void skipFailedValue();
@@ -107,6 +109,8 @@ class Parser {
     int depth_ = 0;
     std::vector<float> floatScratch_;
     std::vector<std::int32_t> intScratch_;
+    // X3D in its classic encoding: the same nodes, plus statements to pass over.
+    const bool x3d_;
 };
 
 void Parser::parseScene() {
@@ -130,12 +134,41 @@ void Parser::parseStatements(std::vector<const Node*>& nodes, bool inBody) {
 
 // PROTO, EXTERNPROTO and ROUTE may stand wherever a node may.
 bool Parser::parseDeclaration(const Token& t) {
+    if (x3d_ && skipX3dStatement(t)) return true;
     if (t.text == "PROTO") {
         parseProto(t);
     } else if (t.text == "EXTERNPROTO") {
         parseExternProto(t);
     } else if (t.text == "ROUTE") {
         parseRoute();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// X3D's header statements and its IMPORT / EXPORT name nothing the scene
+// draws: PROFILE name, COMPONENT name:level, META "name" "content",
+// UNIT category name factor, IMPORT inline.name [AS name], EXPORT name [AS name].
+bool Parser::skipX3dStatement(const Token& t) {
+    if (t.text == "PROFILE" || t.text == "COMPONENT") {
+        expectIdentifier(t.text == "PROFILE" ? "a profile name" : "a component name");
+    } else if (t.text == "META") {
+        for (int i = 0; i < 2; ++i) {
+            const Token text = tok_.next();
+            if (text.kind != TokenKind::String) fail(text, "a string after META");
+        }
+    } else if (t.text == "UNIT") {
+        expectIdentifier("a unit category");
+        expectIdentifier("a unit name");
+        float factor = 0;
+        if (!tok_.readFloat(factor)) fail(tok_.peek(), "a conversion factor");
+    } else if (t.text == "IMPORT" || t.text == "EXPORT") {
+        expectIdentifier(t.text == "IMPORT" ? "an Inline's name and an exported name" : "a node's name");
+        if (peekWord("AS")) {
+            tok_.next();
+            expectIdentifier("a name after AS");
+        }
     } else {
         return false;
     }
@@ -260,6 +293,11 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
             FieldValue ignored;
             // Events (set_..., ..._changed) are only ever bound with IS.
             if (scopes_.back().proto && parseIs(ignored)) continue;
+            // Every X3D node may carry metadata, which draws nothing.
+            if (x3d_ && t.text == "metadata") {
+                skipUnknownValue();
+                continue;
+            }
             warn({t.offset, t.line}, std::string(typeName) + " has no field " +
                                          std::string(t.text) + "; skipped");
             skipUnknownValue();

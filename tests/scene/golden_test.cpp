@@ -1,5 +1,5 @@
 // Whole conversions through the scene reader: each folder of tests/data/scene
-// holds <case>.wrl (or .wrl.gz) and the script expected for it, <case>.expected,
+// holds <case>.wrl (or .wrl.gz, or .x3dv) and the script expected for it, <case>.expected,
 // compared byte for byte.
 #include "model_loading.h"
 #include "scene_objects.h"
@@ -33,7 +33,8 @@ class SceneGolden : public ::testing::TestWithParam<std::string> {};
 TEST_P(SceneGolden, ConvertsToTheExpectedScript) {
     const fs::path dir = fs::path(WRML_SCENE_DATA) / GetParam();
     fs::path input = dir / (GetParam() + ".wrl");
-    if (!fs::exists(input)) input += ".gz";
+    if (!fs::exists(input)) input = dir / (GetParam() + ".wrl.gz");
+    if (!fs::exists(input)) input = dir / (GetParam() + ".x3dv");
     ASSERT_TRUE(fs::exists(input)) << input;
     const fs::path expected = dir / (GetParam() + ".expected");
     ASSERT_TRUE(fs::exists(expected)) << expected;

@@ -506,3 +506,26 @@ TEST(SceneReader, DeepNestingIsAnErrorNotAStackOverflow) {
 
 } // namespace
 } // namespace wrml::scene
+
+namespace wrml::scene {
+namespace {
+
+using namespace test;
+
+// --- X3D in its classic encoding --------------------------------------------------------
+
+TEST(SceneReader, X3dStatementsArePassedOver) {
+    const std::string x3d = "#X3D V3.3 utf8\r\nPROFILE Immersive\r\nCOMPONENT NURBS:1\r\nMETA \"a\" \"b\"\r\n"
+                            "UNIT angle degree 0.017453292\r\n";
+    const auto r = readBoth(x3d + "IMPORT Part.Wheel AS W\r\nIMPORT Part.Axle\r\nDEF T Transform { children " +
+                            kTriangle + " }\r\nEXPORT T\r\nEXPORT T AS Whole\r\n");
+    EXPECT_EQ(r.objects.size(), 1u);
+    EXPECT_TRUE(r.warnings.empty()) << joined(r.warnings);
+    EXPECT_EQ(errorOf(x3d + "META \"only one\" Shape { }"), "line 6, column 17: \"Shape\" where a string after META was expected");
+    // In a VRML97 file they are no statements.
+    EXPECT_EQ(errorOf(std::string(kHeader) + "PROFILE Immersive"),
+              "line 2, column 9: \"Immersive\" where \"{\" after the node type was expected");
+}
+
+} // namespace
+} // namespace wrml::scene
