@@ -1,6 +1,7 @@
 // Files from the web that the scene reader must survive: odd node lists,
 // runaway transforms and fan-outs, huge warning counts, unreadable inlines,
 // unreadable numbers where nothing uses them, and every prefix of the fixtures.
+#include "large_stack.h"
 #include "mesh_writer.h"
 #include "scene_context.h"
 #include "scene_objects.h"
@@ -201,6 +202,20 @@ TEST(HostileInput, TheTriangleLimitStopsARunawayScene) {
     }
     EXPECT_EQ(sink.objects, 2);
     EXPECT_EQ(kMaxTriangles, 200'000'000);
+}
+
+TEST(HostileInput, AReaderThreadThatCannotBeMadeIsAnError) {
+    // Running the reader on the caller's smaller stack instead could overflow
+    // it at legal depths, so there is no fallback.
+    bool ran = false;
+    try {
+        LargeStackThread thread([&] { ran = true; }, std::size_t{1} << 50);
+        thread.join();
+        ADD_FAILURE() << "a thread with a petabyte of stack was made";
+    } catch (const Error& e) {
+        EXPECT_TRUE(std::string_view(e.what()).starts_with("Unable to start the scene reader: ")) << e.what();
+    }
+    EXPECT_FALSE(ran);
 }
 
 TEST(HostileInput, EveryPrefixOfEveryFixtureGivesAScriptOrAnError) {
