@@ -1,0 +1,44 @@
+// Reads a Lumivex script back into its objects' meshes, for the preview: the
+// statement forms the script writer writes, read tolerantly, since the user
+// may have edited the text.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wrml {
+
+struct ScriptObject {
+    std::string name;                          // FACE_n after a grouped start; empty for a plain one
+    std::array<float, 3> colour{1, 1, 1};      // 0..1, from the last szín before the start
+    int smoothing = 2;                         // the start's argument: 1 flat, 2 smooth
+    std::vector<float> vertices;               // x y z each
+    std::vector<std::int32_t> triangles;       // 0-based vertex numbers, three each
+    std::int64_t line = 0;                     // 1-based line of its start
+};
+
+struct ScriptModel {
+    std::vector<ScriptObject> objects;
+    std::int64_t lines = 0;
+    /// Lines in none of the statement forms (or out of place, as a vertex
+    /// outside an object); the first one's number, 0 when there is none.
+    std::int64_t unknownLines = 0;
+    std::int64_t firstUnknownLine = 0;
+    /// Faces naming a vertex their object does not have.
+    std::int64_t droppedFaces = 0;
+    std::int64_t triangles() const;
+};
+
+/// Reads `text` (lines ending in CR LF, CR or LF). Faces of more than three
+/// corners are split into a fan. Never throws for what the text holds.
+/// `onProgress` gets the share read, now and then; when `cancel` turns true
+/// the reading stops and what was read so far is returned.
+ScriptModel readScript(std::string_view text, const std::function<void(double)>& onProgress = {},
+                       const std::atomic<bool>* cancel = nullptr);
+
+} // namespace wrml
