@@ -10,6 +10,19 @@ wrml_install_missing
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+# The preview's tests draw with a real OpenGL driver (Mesa's), on an X
+# server: without a display, one of our own.
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 130); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  export DISPLAY="$display"
+fi
+
 echo "== release build and tests"
 wrml_build "$WRML_BUILD" -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=ON
 (cd "$WRML_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 600)

@@ -1,6 +1,6 @@
 # The Qt window: a library holding TForm1 (so the window tests link it) and the
 # wrmltolumivex executable on top of it.
-find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets OpenGL OpenGLWidgets)
 # The text panes' editor component (cmake/FindQScintilla.cmake says how to point at a Windows build).
 find_package(QScintilla REQUIRED)
 
@@ -26,6 +26,14 @@ add_library(wrml_window STATIC
   src/gui/syntax_styling.cpp
   src/gui/widget_panes.h
   src/gui/widget_panes.cpp
+  src/preview/camera.h
+  src/preview/camera.cpp
+  src/preview/preview_model.h
+  src/preview/preview_model.cpp
+  src/preview/preview_view.h
+  src/preview/preview_view.cpp
+  src/preview/preview_window.h
+  src/preview/preview_window.cpp
   ${WRML_RESOURCES}/wrmltolumivex.qrc)
 set_target_properties(wrml_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 # unit1.h includes the uic-generated ui_unit1.h, so users of the library need its folder too.
@@ -34,7 +42,7 @@ set_target_properties(wrml_window PROPERTIES
 target_include_directories(wrml_window PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src
   ${CMAKE_CURRENT_BINARY_DIR}/wrml_window_autogen/include)
-target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets QScintilla::QScintilla)
+target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QScintilla::QScintilla)
 
 add_executable(wrmltolumivex WIN32 src/wrmltolumivex.cpp)
 # Large pane texts on huge pages, as in the command (empty in sanitizer builds).

@@ -3,6 +3,7 @@
 #include "gui/error_dialog.h"
 #include "gui/find_dialog.h"
 #include "gui/pane_editor.h"
+#include "preview/preview_window.h"
 
 #include "convert_action.h"
 #include "model_loading.h"
@@ -138,6 +139,7 @@ TForm1::TForm1(QWidget* parent)
     bindHandler(BitBtn1, &TForm1::BitBtn1Click);
     bindHandler(BitBtn2, &TForm1::BitBtn2Click);
     bindHandler(BitBtn3, &TForm1::BitBtn3Click);
+    bindHandler(BitBtn4, &TForm1::BitBtn4Click);
     bindHandler(Button2, &TForm1::Button2Click);
     bindHandler(Button3, &TForm1::Button3Click);
     // The editor tells of changed text once per update (its per-change signal is off).
@@ -165,6 +167,10 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
     // QWidget's destructor deletes the controls after this object's own parts
     // are gone; nothing of theirs may call back into it meanwhile.
+    if (preview_) {
+        disconnect(preview_, nullptr, this, nullptr);
+        preview_->stopReading();
+    }
     bindings_.reset();
     disconnect(Memo3, nullptr, this, nullptr);
 }
@@ -192,6 +198,7 @@ void TForm1::openModelFile(const QString& path) {
     std::string text = wrml::loadModelFile(toPath(path));
     bindings_->input.setText(std::move(text));
     openedFolder_ = toPath(QFileInfo(path).absolutePath());
+    openedName_ = QFileInfo(path).fileName();
 }
 
 void TForm1::openFromOutside(const QString& path) {
@@ -209,6 +216,8 @@ void TForm1::BitBtn1Click(QObject*) {
 
 void TForm1::runExclusive(const std::function<void()>& pass) {
     if (converting_) return;
+    // The passes write Memo3, which a preview may be reading.
+    if (preview_) preview_->stopReading();
     converting_ = true;
     abandonRun_ = false;
     const auto done = qScopeGuard([this] {
@@ -279,6 +288,27 @@ void TForm1::BitBtn3Click(QObject*) {
     const std::string_view text = bindings_->output.text();
     if (text.empty()) return;
     writeClipboard_(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TForm1::BitBtn4Click(QObject*) {
+    // During a run Memo3 holds a part of the script and keeps changing.
+    if (converting_) return;
+    if (!preview_) {
+        preview_ = new wrml::preview::PreviewWindow(this);
+        connect(preview_, &wrml::preview::PreviewWindow::loaded, this,
+                [this] { Memo3->setReadOnly(outputWasReadOnly_); });
+        connect(preview_, &wrml::preview::PreviewWindow::refreshRequested, this,
+                [this] { wrml::gui::runHandler(this, [this] { BitBtn4Click(BitBtn4); }); });
+    }
+    preview_->stopReading();
+    // The preview reads Memo3's text where the editor keeps it; it must not
+    // change meanwhile.
+    outputWasReadOnly_ = Memo3->isReadOnly();
+    Memo3->setReadOnly(true);
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+    preview_->load(bindings_->output.text(), openedName_);
 }
 
 void TForm1::Image1Click(QObject*) {}

@@ -24,6 +24,9 @@ class QFileDialog;
 namespace wrml::gui {
 class FindDialog;
 }
+namespace wrml::preview {
+class PreviewWindow;
+}
 
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
@@ -45,6 +48,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void BitBtn3Click(QObject* Sender);
     void Button2Click(QObject* Sender);
     void Button3Click(QObject* Sender);
+    /// 3D Preview: reads what Memo3 holds now (edits included) into the
+    /// preview window and shows it. Ignored during a run.
+    void BitBtn4Click(QObject* Sender);
     void Image1Click(QObject* Sender);
     void Memo3Change(QObject* Sender);
 
@@ -74,6 +80,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     QFileDialog* od;
     /// Ctrl+F in Memo1 or Memo3.
     wrml::gui::FindDialog* findDialog() const { return findDialog_; }
+    /// The preview window, once 3D Preview was pressed.
+    wrml::preview::PreviewWindow* previewWindow() const { return preview_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -102,6 +110,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     bool sceneReading_ = false;
     bool centred_ = false;
     wrml::gui::FindDialog* findDialog_ = nullptr;
+    wrml::preview::PreviewWindow* preview_ = nullptr;
+    // Memo3's read-only state while the preview reads its text.
+    bool outputWasReadOnly_ = false;
+    QString openedName_;
 };
 
 /// The program's one window, set by the start-up code.

@@ -12,7 +12,7 @@ wrml_packages=(
   cmake g++ make pkg-config
   zlib1g-dev libcli11-dev
   libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqscintilla2-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6opengl6-dev libgl1-mesa-dri libqscintilla2-qt6-dev
   xvfb xauth fonts-dejavu-core time
   clang libclang-rt-14-dev libfuzzer-14-dev
 )

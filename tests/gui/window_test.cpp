@@ -7,6 +7,7 @@
 #include "gui/find_dialog.h"
 #include "gui/pane_editor.h"
 #include "gui/syntax_styling.h"
+#include "preview/preview_window.h"
 #include "gzip_bytes.h"
 #include "gui/widget_panes.h"
 #include "unit1.h"
@@ -261,6 +262,7 @@ class WindowTest : public QObject {
         row("ra4", "QRadioButton", inner2, {24, 18, 136, 18}, "VRML97 scene", true);
         row("bar", "QProgressBar", form, {16, 559, 704, 20}, "", false);
         row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, "wrml@example.org", true);
+        row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, "3D Preview", true);
         row("Image1", "QLabel", form, {529, 400, 175, 81}, "", true);
         row("Label1", "QLabel", form, {16, 564, 39, 15}, "ROWS:", false);
         row("Label2", "QLabel", form, {200, 564, 320, 15}, "", false);
@@ -390,12 +392,12 @@ class WindowTest : public QObject {
         form->activateWindow();
         form->Memo1->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(visited, QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb1",
-                                       "ra2", "ra3", "Edit1", "Memo1"}));
+                                       "ra2", "ra3", "Edit1", "BitBtn4", "Memo1"}));
     }
 
     void test_radioGroupsApart() {
@@ -1356,6 +1358,67 @@ class WindowTest : public QObject {
         const QByteArray out = child.readAllStandardOutput();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, out.constData());
+    }
+
+    // --- 3D Preview ---------------------------------------------------------
+
+    void test_previewWindowTitleAndRefresh() {
+        // Offscreen there is no OpenGL: the window says so and still reads the
+        // script, so its counts follow Memo3, edits included.
+        setInput(manyShapes(2));
+        form->BitBtn2->click();
+        form->BitBtn4->click();
+        wrml::preview::PreviewWindow* preview = form->previewWindow();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->isWindow());
+        QVERIFY(!preview->isModal());
+        QCOMPARE(preview->windowTitle(), QStringLiteral("3D Preview \u2014 untitled"));
+        QVERIFY(preview->noDriver());
+        QVERIFY(preview->noDriver()->isVisible());
+        QVERIFY(preview->noDriver()->text().startsWith(
+            QStringLiteral("The 3D preview cannot be shown: no OpenGL context can be made on the \"offscreen\" platform")));
+        QTRY_COMPARE(preview->status()->text(), QStringLiteral("2 objects, 2 triangles"));
+        QVERIFY(!form->Memo3->isReadOnly());
+
+        // An edit to Memo3, then Refresh: one more triangle, one line not understood.
+        form->Memo3->setFocus();
+        sci(*form->Memo3, QsciScintillaBase::SCI_DOCUMENTSTART);
+        QTest::keyClicks(form->Memo3, "noise");
+        QTest::keyClick(form->Memo3, Qt::Key_Return);
+        form->outputPane().add("obj.start(1)");
+        form->outputPane().addLines("v 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nf 1 2 9 \r\nobj.end\r\n", 6);
+        preview->refreshButton()->click();
+        QTRY_COMPARE(preview->status()->text(),
+                     QStringLiteral("3 objects, 3 triangles; 1 lines not understood (the first is line 1); "
+                                    "1 faces dropped: they name vertices their object does not have"));
+
+        // The opened file's name goes in the title.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("model.wrl"));
+        writeBytes(path, manyShapes(1));
+        form->setFileChooser([&](QFileDialog&) { return path; });
+        form->BitBtn1->click();
+        form->BitBtn2->click();
+        form->BitBtn4->click();
+        QCOMPARE(preview->windowTitle(), QStringLiteral("3D Preview \u2014 model.wrl"));
+        QTRY_COMPARE(preview->status()->text(), QStringLiteral("1 objects, 1 triangles"));
+    }
+
+    void test_previewReadGivesWayToConvert() {
+        // A large script read for the preview: Memo3 holds still meanwhile,
+        // and Convert stops the read before it writes Memo3 again.
+        setInput(manyShapes(3000));
+        form->BitBtn2->click();
+        form->BitBtn4->click();
+        wrml::preview::PreviewWindow* preview = form->previewWindow();
+        // The read ends in an event the window has not handled yet.
+        QVERIFY(preview->reading());
+        QVERIFY(form->Memo3->isReadOnly());
+        form->BitBtn2->click();
+        QVERIFY(!preview->reading());
+        QVERIFY(!form->Memo3->isReadOnly());
+        QCOMPARE(form->outputPane().text(), std::string_view(coreOutput(manyShapes(3000))));
     }
 
     // --- colouring ----------------------------------------------------------

@@ -1,0 +1,196 @@
+#include "preview_window.h"
+
+#include "preview_view.h"
+#include "script_reader.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace wrml::preview {
+
+QString openGlUnavailable() {
+    QOpenGLContext context;
+    if (!context.create())
+        return QStringLiteral("no OpenGL context can be made on the \"%1\" platform").arg(QGuiApplication::platformName());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return QStringLiteral("an OpenGL context was made but cannot be used on the \"%1\" platform")
+            .arg(QGuiApplication::platformName());
+    context.doneCurrent();
+    return {};
+}
+
+PreviewWindow::PreviewWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), status_(new QLabel(this)), progress_(new QProgressBar(this)),
+      refresh_(new QPushButton(QStringLiteral("Refresh"), this)),
+      wireframe_(new QPushButton(QStringLiteral("Wireframe"), this)) {
+    setObjectName(QStringLiteral("PreviewWindow"));
+    resize(800, 640);
+    auto* fit = new QPushButton(QStringLiteral("Fit"), this);
+    auto* front = new QPushButton(QStringLiteral("Front"), this);
+    auto* top = new QPushButton(QStringLiteral("Top"), this);
+    auto* side = new QPushButton(QStringLiteral("Side"), this);
+    auto* save = new QPushButton(QStringLiteral("Save image\u2026"), this);
+    wireframe_->setCheckable(true);
+    refresh_->setToolTip(QStringLiteral("Read the output pane again (Ctrl+R)"));
+    fit->setToolTip(QStringLiteral("Frame the whole model (F)"));
+    wireframe_->setToolTip(QStringLiteral("Edges only (W)"));
+    front->setToolTip(QStringLiteral("From the front (1)"));
+    top->setToolTip(QStringLiteral("From the top (2)"));
+    side->setToolTip(QStringLiteral("From the side (3)"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {refresh_, fit, wireframe_, front, top, side, save}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(12);
+    progress_->hide();
+
+    stack_ = new QStackedLayout;
+    const QString why = openGlUnavailable();
+    if (why.isEmpty()) {
+        view_ = new PreviewView(this);
+        stack_->addWidget(view_);
+        connect(view_, &PreviewView::hovered, this, [this](const QString& text) {
+            if (text.isEmpty())
+                showCounts();
+            else
+                status_->setText(text);
+        });
+    } else {
+        noDriver_ = new QLabel(QStringLiteral("The 3D preview cannot be shown: ") + why + QStringLiteral("."), this);
+        noDriver_->setObjectName(QStringLiteral("noDriver"));
+        noDriver_->setAlignment(Qt::AlignCenter);
+        noDriver_->setWordWrap(true);
+        stack_->addWidget(noDriver_);
+        for (QPushButton* b : {fit, wireframe_, front, top, side, save}) b->setEnabled(false);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(progress_);
+    layout->addLayout(stack_, 1);
+    layout->addWidget(status_);
+
+    const auto onView = [this](auto action) {
+        return [this, action] {
+            if (view_) action(*view_);
+        };
+    };
+    connect(refresh_, &QPushButton::clicked, this, &PreviewWindow::refreshRequested);
+    connect(fit, &QPushButton::clicked, this, onView([](PreviewView& v) { v.fit(); }));
+    connect(wireframe_, &QPushButton::toggled, this, [this](bool on) {
+        if (view_) view_->setWireframe(on);
+    });
+    connect(front, &QPushButton::clicked, this, onView([](PreviewView& v) { v.viewFrom(ViewFrom::Front); }));
+    connect(top, &QPushButton::clicked, this, onView([](PreviewView& v) { v.viewFrom(ViewFrom::Top); }));
+    connect(side, &QPushButton::clicked, this, onView([](PreviewView& v) { v.viewFrom(ViewFrom::Side); }));
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save image"), QString(),
+                                                          QStringLiteral("PNG image (*.png)"));
+        if (path.isEmpty()) return;
+        QString why;
+        if (!saveImage(path, why)) QMessageBox::warning(this, windowTitle(), why);
+    });
+    const auto key = [this](QKeySequence sequence, auto action) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(QStringLiteral("Ctrl+R")), [this] { refresh_->click(); });
+    key(QKeySequence(Qt::Key_F5), [this] { refresh_->click(); });
+    key(QKeySequence(Qt::Key_F), [fit] { fit->click(); });
+    key(QKeySequence(Qt::Key_W), [this] { wireframe_->toggle(); });
+    key(QKeySequence(Qt::Key_1), [front] { front->click(); });
+    key(QKeySequence(Qt::Key_2), [top] { top->click(); });
+    key(QKeySequence(Qt::Key_3), [side] { side->click(); });
+}
+
+PreviewWindow::~PreviewWindow() { stopReading(); }
+
+void PreviewWindow::stopReading() {
+    if (cancel_) cancel_->store(true);
+    if (reader_.joinable()) reader_.join();
+    if (reading_) {
+        reading_ = false;
+        progress_->hide();
+        emit loaded();
+    }
+}
+
+void PreviewWindow::load(std::string_view script, const QString& fileName) {
+    stopReading();
+    setWindowTitle(QStringLiteral("3D Preview \u2014 ") + (fileName.isEmpty() ? QStringLiteral("untitled") : fileName));
+    reading_ = true;
+    progress_->setValue(0);
+    progress_->show();
+    status_->setText(QStringLiteral("Reading the script\u2026"));
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    const std::int64_t generation = ++generation_;
+    const bool first = !shownOnce_;
+    QPointer<PreviewWindow> self(this);
+    auto cancel = cancel_;
+    reader_ = std::thread([self, script, cancel, generation, first] {
+        auto report = [self, generation](double share) {
+            QMetaObject::invokeMethod(qApp, [self, generation, share] {
+                if (self && self->generation_ == generation) self->progress_->setValue(static_cast<int>(share * 1000));
+            });
+        };
+        auto model = std::make_shared<PreviewModel>(previewModel(readScript(script, report, cancel.get())));
+        if (cancel->load()) return;
+        QMetaObject::invokeMethod(qApp, [self, model, generation, first] {
+            if (self && self->generation_ == generation) self->finished(model, first);
+        });
+    });
+}
+
+void PreviewWindow::finished(std::shared_ptr<PreviewModel> model, bool first) {
+    if (reader_.joinable()) reader_.join();
+    reading_ = false;
+    progress_->hide();
+    shownOnce_ = true;
+    counts_ = {static_cast<std::int64_t>(model->objects.size()), model->triangles, model->unknownLines,
+               model->firstUnknownLine, model->droppedFaces};
+    if (view_) view_->setModel(std::move(*model), first);
+    showCounts();
+    emit loaded();
+}
+
+void PreviewWindow::showCounts() {
+    if (!shownOnce_) return;
+    const Counts& c = counts_;
+    QString text = QStringLiteral("%1 objects, %2 triangles").arg(c.objects).arg(c.triangles);
+    if (c.unknownLines > 0)
+        text += QStringLiteral("; %1 lines not understood (the first is line %2)").arg(c.unknownLines).arg(c.firstUnknownLine);
+    if (c.droppedFaces > 0) text += QStringLiteral("; %1 faces dropped: they name vertices their object does not have").arg(c.droppedFaces);
+    status_->setText(text);
+}
+
+bool PreviewWindow::saveImage(const QString& path, QString& why) {
+    if (!view_) {
+        why = QStringLiteral("there is no picture to save");
+        return false;
+    }
+    const QImage image = view_->grabFramebuffer();
+    if (image.isNull() || !image.save(path, "PNG")) {
+        why = QStringLiteral("Unable to save the image \"%1\"").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace wrml::preview
