@@ -52,21 +52,30 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
     void leaveEvent(QEvent* event) override;
 
   private:
-    struct Buffers {
+    // All flat objects in one batch, all smooth ones in another: one draw
+    // call each, whatever the number of objects. Colours and picking numbers
+    // go per vertex.
+    struct Batch {
         QOpenGLBuffer positions{QOpenGLBuffer::VertexBuffer};
         QOpenGLBuffer normals{QOpenGLBuffer::VertexBuffer};
+        QOpenGLBuffer colours{QOpenGLBuffer::VertexBuffer};
+        QOpenGLBuffer ids{QOpenGLBuffer::VertexBuffer};
         QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
-        QOpenGLBuffer edges{QOpenGLBuffer::IndexBuffer};
+        QOpenGLBuffer edges{QOpenGLBuffer::IndexBuffer}; // made when the wireframe is first asked for
+        bool smooth = false;
         int indexCount = 0, edgeCount = 0;
+        // OpenGL ES cannot read a buffer back: there the indices stay here for the edges.
+        std::vector<std::uint32_t> kept;
     };
     void upload();
     void release();
-    void drawObjects(QOpenGLShaderProgram& program, bool picking);
+    void drawBatches(QOpenGLShaderProgram& program, bool picking);
+    void makeEdges(Batch& batch);
 
     Camera camera_;
     PreviewModel model_;
     bool pending_ = false; // model_ not yet in the buffers
-    std::vector<std::unique_ptr<Buffers>> buffers_;
+    std::vector<std::unique_ptr<Batch>> batches_;
     std::unique_ptr<QOpenGLShaderProgram> shaded_, flatColour_;
     bool wireframe_ = false;
     bool ready_ = false;
