@@ -94,6 +94,7 @@ PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 PreviewView::~PreviewView() {
+    if (!isValid()) return;
     makeCurrent();
     release();
     shaded_.reset();
@@ -274,7 +275,7 @@ void PreviewView::paintGL() {
 }
 
 std::optional<std::size_t> PreviewView::objectAt(QPoint at) {
-    if (!ready_ || batches_.empty()) return std::nullopt;
+    if (!ready_ || batches_.empty() || !isValid()) return std::nullopt;
     makeCurrent();
     const qreal scale = devicePixelRatioF();
     const QSize size(static_cast<int>(width() * scale), static_cast<int>(height() * scale));

@@ -21,6 +21,11 @@
 namespace wrml::preview {
 
 QString openGlUnavailable() {
+    // These platforms make no windows to draw into: Qt cannot show a
+    // QOpenGLWidget there, even where it can make a context.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QStringLiteral("the \"%1\" platform cannot show OpenGL in a window").arg(platform);
     QOpenGLContext context;
     if (!context.create())
         return QStringLiteral("no OpenGL context can be made on the \"%1\" platform").arg(QGuiApplication::platformName());

@@ -1363,8 +1363,9 @@ class WindowTest : public QObject {
     // --- 3D Preview ---------------------------------------------------------
 
     void test_previewWindowTitleAndRefresh() {
-        // Offscreen there is no OpenGL: the window says so and still reads the
-        // script, so its counts follow Memo3, edits included.
+        // Offscreen Qt cannot show OpenGL (even where a display would give it
+        // a context): the window says so and still reads the script, so its
+        // counts follow Memo3, edits included.
         setInput(manyShapes(2));
         form->BitBtn2->click();
         form->BitBtn4->click();
@@ -1376,8 +1377,8 @@ class WindowTest : public QObject {
         QCOMPARE(preview->windowTitle(), QStringLiteral("3D Preview \u2014 untitled"));
         QVERIFY(preview->noDriver());
         QVERIFY(preview->noDriver()->isVisible());
-        QVERIFY(preview->noDriver()->text().startsWith(
-            QStringLiteral("The 3D preview cannot be shown: no OpenGL context can be made on the \"offscreen\" platform")));
+        QCOMPARE(preview->noDriver()->text(),
+                 QStringLiteral("The 3D preview cannot be shown: the \"offscreen\" platform cannot show OpenGL in a window."));
         QTRY_COMPARE(preview->status()->text(), QStringLiteral("2 objects, 2 triangles"));
         QVERIFY(!form->Memo3->isReadOnly());
 
