@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -336,30 +337,28 @@ class Flattener {
             warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
     }
 
-    // The Coordinate node of a face set, or nullptr (with a warning) when it has none.
-    const Node* coordinateNode(const Node* node, const Env* env, const Env*& cEnv) {
-        cEnv = env;
+    // The points of a face set's Coordinate node; none (with a warning) when it has no such node.
+    std::optional<std::span<const float>> coordinates(const Node* node, const Env* env) {
+        const Env* cEnv = env;
         const Node* coord = nodeField(node, cEnv, "coord");
-        if (coord && coord->def->kind == NodeKind::Coordinate) return coord;
+        if (coord && coord->def->kind == NodeKind::Coordinate) return floatList(coord, cEnv, "point");
         warn(env, node, std::string(node->def->name) + " has no Coordinate node; skipped");
-        return nullptr;
+        return std::nullopt;
     }
 
     std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
-        const Env* cEnv = nullptr;
-        const Node* coord = coordinateNode(node, env, cEnv);
-        if (!coord) return {};
-        const std::span<const float> points = floatList(coord, cEnv, "point");
+        const auto found = coordinates(node, env);
+        if (!found) return {};
+        const std::span<const float> points = *found;
         faces(node, env, points, intList(node, env, "coordIndex"), intList(node, env, "colorIndex"));
         return points;
     }
 
     // X3D's sets of triangles, fans, strips and quads, as the face list they make.
     std::span<const float> triangleSet(const Node* node, const Env* env) {
-        const Env* cEnv = nullptr;
-        const Node* coord = coordinateNode(node, env, cEnv);
-        if (!coord) return {};
-        const std::span<const float> points = floatList(coord, cEnv, "point");
+        const auto found = coordinates(node, env);
+        if (!found) return {};
+        const std::span<const float> points = *found;
         const NodeKind kind = node->def->kind;
         const bool indexed = kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet;
         const std::span<const std::int32_t> index = indexed ? intList(node, env, "index") : std::span<const std::int32_t>();

@@ -450,31 +450,16 @@ void Parser::parseSingle(FieldType type, FieldValue& value) {
 
 // Skips the rest of a node body whose type is unknown, after its "{".
 void Parser::skipBody() {
-    int depth = 1;
-    while (depth > 0) {
-        Token t = tok_.next();
-        switch (t.kind) {
-        case TokenKind::OpenBrace:
-        case TokenKind::OpenBracket: ++depth; break;
-        case TokenKind::CloseBrace:
-        case TokenKind::CloseBracket: --depth; break;
-        case TokenKind::End: fail(t, "\"}\" closing the node"); break;
-        default: break;
-        }
-    }
+    const Token t = tok_.skipNested();
+    if (t.kind == TokenKind::End) fail(t, "\"}\" closing the node");
 }
 
 // A value the parser gave up on: a [ list ] whole, or a single value's words and numbers.
 void Parser::skipFailedValue() {
     if (tok_.peek().kind == TokenKind::OpenBracket) {
         tok_.next();
-        int depth = 1;
-        while (depth > 0) {
-            const Token u = tok_.next();
-            if (u.kind == TokenKind::OpenBracket) ++depth;
-            if (u.kind == TokenKind::CloseBracket) --depth;
-            if (u.kind == TokenKind::End) fail(u, "\"]\"");
-        }
+        const Token t = tok_.skipNested();
+        if (t.kind == TokenKind::End) fail(t, "\"]\"");
         return;
     }
     tok_.next();
@@ -487,13 +472,8 @@ void Parser::skipUnknownValue() {
     const Token& t = tok_.peek();
     if (t.kind == TokenKind::OpenBracket) {
         tok_.next();
-        int depth = 1;
-        while (depth > 0) {
-            Token u = tok_.next();
-            if (u.kind == TokenKind::OpenBracket || u.kind == TokenKind::OpenBrace) ++depth;
-            if (u.kind == TokenKind::CloseBracket || u.kind == TokenKind::CloseBrace) --depth;
-            if (u.kind == TokenKind::End) fail(u, "\"]\"");
-        }
+        const Token u = tok_.skipNested();
+        if (u.kind == TokenKind::End) fail(u, "\"]\"");
         return;
     }
     if (t.kind == TokenKind::Identifier) {

@@ -80,6 +80,22 @@ void Tokenizer::seek(SourcePos pos) {
     hasPeeked_ = false;
 }
 
+Token Tokenizer::skipNested() {
+    for (int depth = 1;;) {
+        Token t = next();
+        switch (t.kind) {
+        case TokenKind::OpenBrace:
+        case TokenKind::OpenBracket: ++depth; break;
+        case TokenKind::CloseBrace:
+        case TokenKind::CloseBracket:
+            if (--depth == 0) return t;
+            break;
+        case TokenKind::End: return t;
+        default: break;
+        }
+    }
+}
+
 bool Tokenizer::skipBalancedBraces() {
     int depth = 1;
     for (; p_ != end_; ++p_) {

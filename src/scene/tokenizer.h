@@ -69,6 +69,10 @@ class Tokenizer {
 
     /// Continues scanning at `pos` (from position()).
     void seek(SourcePos pos);
+    /// Skips tokens up to the "}" or "]" that closes an already read "{" or
+    /// "[" (the two nest alike) and returns it; the End token when the text
+    /// ends first.
+    Token skipNested();
     /// Skips raw text up to the "}" that balances an already read "{",
     /// ignoring quotation marks. False when the text ends first.
     bool skipBalancedBraces();

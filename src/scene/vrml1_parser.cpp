@@ -255,29 +255,14 @@ void Parser::parseBitMask(Value& value) {
 
 // The rest of an unknown node, after its "{".
 void Parser::skipBody() {
-    int depth = 1;
-    while (depth > 0) {
-        const Token t = tok_.next();
-        switch (t.kind) {
-        case TokenKind::OpenBrace:
-        case TokenKind::OpenBracket: ++depth; break;
-        case TokenKind::CloseBrace:
-        case TokenKind::CloseBracket: --depth; break;
-        case TokenKind::End: fail(t, "\"}\" closing the node"); break;
-        default: break;
-        }
-    }
+    const Token t = tok_.skipNested();
+    if (t.kind == TokenKind::End) fail(t, "\"}\" closing the node");
 }
 
 // The rest of a [ list ], after its "[".
 void Parser::skipList() {
-    for (;;) {
-        const Token t = tok_.next();
-        if (t.kind == TokenKind::CloseBracket) return;
-        if (t.kind == TokenKind::End) fail(t, "\"]\"");
-        if (t.kind == TokenKind::OpenBracket) skipList();
-        if (t.kind == TokenKind::OpenBrace) skipBody();
-    }
+    const Token t = tok_.skipNested();
+    if (t.kind == TokenKind::End) fail(t, "\"]\"");
 }
 
 // The value of a field the node does not have: a [ list ], a bit mask, a

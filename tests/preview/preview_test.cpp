@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,18 @@ int largestStep(const QImage& image) {
         largest = std::max(largest, std::abs(a.blue() - b.blue()) + std::abs(a.green() - b.green()));
     }
     return largest;
+}
+
+// The box around every pixel that is not the background: left, top, right, bottom.
+std::array<int, 4> drawnBox(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixelColor(x, y), kBackground, 20)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return {left, top, right, bottom};
 }
 
 int childNoDriver() {
@@ -149,13 +162,7 @@ class PreviewTest : public QObject {
 
     void test_fitFramesAModelFarFromTheOrigin() {
         const QImage image = draw(triangle("00FF00", "1000 2000 3000", "1010 2000 3000", "1000 2010 3000"), std::nullopt);
-        int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (!near(image.pixelColor(x, y), kBackground, 20)) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
+        const auto [left, top, right, bottom] = drawnBox(image);
         QVERIFY2(right > left && bottom > top, "nothing drawn");
         // Whole, near the middle, and filling a good part of the view.
         QVERIFY(left > 0 && top > 0 && right < image.width() - 1 && bottom < image.height() - 1);
@@ -174,13 +181,7 @@ class PreviewTest : public QObject {
         post += "obj.end\r\n";
         const QImage image = draw(post, std::nullopt);
         QVERIFY(window->view()->camera().zUp());
-        int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (!near(image.pixelColor(x, y), kBackground, 20)) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
+        const auto [left, top, right, bottom] = drawnBox(image);
         QVERIFY2(bottom - top > 2 * (right - left), qPrintable(QStringLiteral("%1 x %2").arg(right - left).arg(bottom - top)));
     }
 
