@@ -28,8 +28,10 @@ add_library(wrml_window STATIC
   src/gui/widget_panes.cpp
   src/preview/camera.h
   src/preview/camera.cpp
-  src/preview/preview_model.h
-  src/preview/preview_model.cpp
+  src/preview/gpu_chunks.h
+  src/preview/gpu_chunks.cpp
+  src/preview/preview_scene.h
+  src/preview/preview_scene.cpp
   src/preview/preview_view.h
   src/preview/preview_view.cpp
   src/preview/preview_window.h
@@ -42,7 +44,7 @@ set_target_properties(wrml_window PROPERTIES
 target_include_directories(wrml_window PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src
   ${CMAKE_CURRENT_BINARY_DIR}/wrml_window_autogen/include)
-target_link_libraries(wrml_window PUBLIC wrml_engine Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QScintilla::QScintilla)
+target_link_libraries(wrml_window PUBLIC wrml_engine wrml_preview_mesh Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QScintilla::QScintilla)
 
 add_executable(wrmltolumivex WIN32 src/wrmltolumivex.cpp)
 # Large pane texts on huge pages, as in the command (empty in sanitizer builds).

@@ -4,9 +4,13 @@
 //   preview_timing FILE.wrl [lines|scene]
 //
 // Opens and converts FILE in the real window, then presses 3D Preview and
-// times the first frame drawn from the press, then 30 frames of orbiting at
-// 800 x 600. Prints key=value figures, with the memory the preview added
-// (peak resident set over what the window held before the press) per triangle.
+// times, with the view at 800 x 600:
+//   - the first frame: from the press to the model's pixels swapped to the window;
+//   - orbiting: a left-button drag of 40 steps, each mouse move waited on
+//     until its frame is on the window, as a user drags;
+//   - held still: 10 frames of the whole model;
+// and the memory the preview added (the peak resident set over what the
+// window held before the press) per triangle. Prints key=value figures.
 
 #include "gui/error_dialog.h"
 #include "preview/preview_view.h"
@@ -16,9 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -26,7 +29,7 @@
 
 namespace {
 
-// Resident memory now and at its peak, in bytes (Linux).
+// Resident memory now or at its peak, in bytes (Linux).
 long long residentBytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
@@ -41,9 +44,30 @@ long long residentBytes(const char* field) {
     return 0;
 }
 
+// Runs the event loop until `view` has put a frame on the window.
+bool waitForFrame(wrml::preview::PreviewView* view, int timeoutMs) {
+    QEventLoop loop;
+    bool swapped = false;
+    const auto c = QObject::connect(view, &QOpenGLWidget::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return swapped;
+}
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(wrml::gui::kApplicationName));
     if (argc != 2 && argc != 3) {
@@ -61,47 +85,87 @@ int main(int argc, char** argv) {
     form.openFromOutside(QString::fromLocal8Bit(argv[1]));
     if (argc == 3 && std::string(argv[2]) == "scene") form.ra4->setChecked(true);
     form.BitBtn2->click();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(500);
+    // The peak so far is the conversion's: start it again from here (Linux 4.0 on).
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long long before = residentBytes("VmRSS:");
+    if (residentBytes("VmHWM:") > before + (1 << 20)) std::fprintf(stderr, "warning: the peak could not be reset\n");
 
     QElapsedTimer clock;
     clock.start();
     form.BitBtn4->click();
     wrml::preview::PreviewWindow* preview = form.previewWindow();
-    if (!preview->view()) {
+    wrml::preview::PreviewView* view = preview->view();
+    if (!view) {
         std::fprintf(stderr, "no OpenGL: %s\n", qPrintable(preview->noDriver()->text()));
         return 1;
     }
-    preview->view()->resize(800, 600);
-    preview->resize(preview->width() + 800 - preview->view()->width(), preview->height() + 600 - preview->view()->height());
-    double firstFrame = -1;
-    QEventLoop waiting;
-    QObject::connect(preview->view(), &wrml::preview::PreviewView::drawn, [&] {
-        if (firstFrame >= 0 || preview->reading()) return;
-        QTimer::singleShot(0, [&] {
-            if (firstFrame < 0) firstFrame = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-            waiting.quit();
-        });
-    });
-    QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
-    waiting.exec();
-    const long long peak = residentBytes("VmHWM:");
-    const std::int64_t triangles = preview->view()->model().triangles;
-
-    constexpr int kFrames = 30;
-    QElapsedTimer orbit;
-    orbit.start();
-    for (int i = 0; i < kFrames; ++i) {
-        preview->view()->camera().orbit(6, 1);
-        preview->view()->repaint();
+    // The view at 800 x 600, before the model is there to draw.
+    for (int i = 0; i < 20 && view->size() != QSize(800, 600); ++i) {
+        preview->resize(preview->width() + 800 - view->width(), preview->height() + 600 - view->height());
         QCoreApplication::processEvents();
     }
-    const double fps = kFrames / (static_cast<double>(orbit.nsecsElapsed()) * 1e-9);
-    std::printf("triangles=%lld first_frame_s=%.3f orbit_fps=%.1f view=%dx%d added_MiB=%.0f bytes_per_triangle=%.1f\n",
-                static_cast<long long>(triangles), firstFrame, fps, preview->view()->width(), preview->view()->height(),
-                static_cast<double>(peak - before) / (1 << 20),
-                triangles > 0 ? static_cast<double>(peak - before) / static_cast<double>(triangles) : 0.0);
-    return firstFrame >= 0 ? 0 : 1;
+    double firstFrame = -1;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] {
+        if (firstFrame < 0 && view->scene()) firstFrame = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    });
+    while (firstFrame < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (clock.elapsed() > 120000) {
+            std::fprintf(stderr, "no frame of the model within 120 s\n");
+            return 1;
+        }
+    }
+    const long long peak = residentBytes("VmHWM:");
+    const std::int64_t triangles = view->scene()->triangles;
+    std::int64_t coarseTriangles = 0;
+    for (const auto& c : view->scene()->coarse) coarseTriangles += c.indexCount / 3;
+    const QSize size = view->size();
+    settle(300);
+
+    // A drag, as the mouse sends it: each move is drawn before the next.
+    constexpr int kSteps = 40;
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, view->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    int coarseFrames = 0;
+    QElapsedTimer orbit;
+    orbit.start();
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPointF at = centre + QPointF(4.0 * i, 1.0 * (i % 5));
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        if (!waitForFrame(view, 10000)) {
+            std::fprintf(stderr, "a move was not drawn within 10 s\n");
+            return 1;
+        }
+        coarseFrames += view->drewCoarse();
+    }
+    const double orbitFps = kSteps / (static_cast<double>(orbit.nsecsElapsed()) * 1e-9);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, view->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    settle(500);
+
+    constexpr int kStill = 10;
+    QElapsedTimer still;
+    still.start();
+    for (int i = 0; i < kStill; ++i) {
+        view->update();
+        if (!waitForFrame(view, 10000)) {
+            std::fprintf(stderr, "a frame was not drawn within 10 s\n");
+            return 1;
+        }
+    }
+    const double stillFps = kStill / (static_cast<double>(still.nsecsElapsed()) * 1e-9);
+    const long long peakAfter = residentBytes("VmHWM:");
+
+    std::printf("triangles=%lld first_frame_s=%.3f orbit_fps=%.1f coarse_frames=%d/%d coarse_triangles=%lld still_fps=%.1f view=%dx%d "
+                "added_MiB=%.1f bytes_per_triangle=%.1f after_drawing_bytes_per_triangle=%.1f\n",
+                static_cast<long long>(triangles), firstFrame, orbitFps, coarseFrames, kSteps, static_cast<long long>(coarseTriangles), stillFps, size.width(),
+                size.height(), static_cast<double>(peak - before) / (1 << 20),
+                triangles > 0 ? static_cast<double>(peak - before) / static_cast<double>(triangles) : 0.0,
+                triangles > 0 ? static_cast<double>(peakAfter - before) / static_cast<double>(triangles) : 0.0);
+    return 0;
 }

@@ -1,61 +1,97 @@
 #include "preview_view.h"
 
+#include <QElapsedTimer>
+#include <QMatrix4x4>
 #include <QMouseEvent>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cmath>
 
 namespace wrml::preview {
 namespace {
 
-const char* kVertexShader = R"(
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kColour = 2 };
+
+const char* kFlatVertexShader = R"(
 attribute vec3 position;
-attribute vec3 normal;
 attribute vec4 colour;
 uniform mat4 view;
 uniform mat4 projection;
 varying vec3 eyePosition;
-varying vec3 eyeNormal;
 varying vec3 vertexColour;
 void main() {
     vec4 p = view * vec4(position, 1.0);
     eyePosition = p.xyz;
-    eyeNormal = (view * vec4(normal, 0.0)).xyz;
     vertexColour = colour.rgb;
     gl_Position = projection * p;
 }
 )";
 
-// One light at the eye. A flat object's normal comes from the screen-space
-// slope of its surface, so its triangles need no normals of their own.
-const char* kShadedFragmentShader = R"(
+// A flat object's normal comes from the screen-space slope of its surface,
+// so its triangles need no normals of their own. One light at the eye.
+const char* kFlatFragmentShader = R"(
 #ifdef GL_ES
 #extension GL_OES_standard_derivatives : enable
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
 #endif
-uniform float smoothShading;
+#endif
 varying vec3 eyePosition;
-varying vec3 eyeNormal;
 varying vec3 vertexColour;
 void main() {
-    vec3 toEye = normalize(-eyePosition);
-    vec3 n;
-    if (smoothShading > 0.5) {
-        n = normalize(eyeNormal);
-        if (!gl_FrontFacing) n = -n;
-    } else {
-        n = normalize(cross(dFdx(eyePosition), dFdy(eyePosition)));
-    }
-    float light = 0.25 + 0.75 * abs(dot(n, toEye));
-    float side = gl_FrontFacing ? 1.0 : 0.55;
-    gl_FragColor = vec4(vertexColour * light * side, 1.0);
+    vec3 n = normalize(cross(dFdx(eyePosition), dFdy(eyePosition)));
+    float light = 0.25 + 0.75 * abs(dot(n, normalize(-eyePosition)));
+    gl_FragColor = vec4(vertexColour * light * (gl_FrontFacing ? 1.0 : 0.55), 1.0);
 }
 )";
 
-const char* kFlatColourFragmentShader = R"(
+// Lit at the vertices and blended across each triangle: one value for the
+// rasterizer to carry instead of a position and a normal, which on a
+// software renderer is most of the cost of a small triangle.
+const char* kSmoothVertexShader = R"(
+attribute vec3 position;
+attribute vec4 normal;
+attribute vec4 colour;
+uniform mat4 view;
+uniform mat4 projection;
+varying vec3 litColour;
+void main() {
+    vec4 p = view * vec4(position, 1.0);
+    vec3 n = (view * vec4(normal.xyz, 0.0)).xyz;
+    float facing = length(n) > 0.0 && length(p.xyz) > 0.0 ? abs(dot(normalize(n), normalize(-p.xyz))) : 1.0;
+    litColour = colour.rgb * (0.25 + 0.75 * facing);
+    gl_Position = projection * p;
+}
+)";
+
+const char* kSmoothFragmentShader = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec3 litColour;
+void main() { gl_FragColor = vec4(litColour * (gl_FrontFacing ? 1.0 : 0.55), 1.0); }
+)";
+
+// Edges, and object numbers for picking.
+const char* kPlainVertexShader = R"(
+attribute vec3 position;
+attribute vec4 colour;
+uniform mat4 view;
+uniform mat4 projection;
+varying vec3 vertexColour;
+void main() {
+    vertexColour = colour.rgb;
+    gl_Position = projection * view * vec4(position, 1.0);
+}
+)";
+
+const char* kPlainFragmentShader = R"(
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -64,55 +100,94 @@ varying vec3 vertexColour;
 void main() { gl_FragColor = vec4(vertexColour * scale, 1.0); }
 )";
 
-QColor kBackground(236, 238, 242);
+const QColor kBackground(236, 238, 242);
 
-// An object's number as a colour, for picking; 0 is the background.
-std::array<std::uint8_t, 4> idColour(std::size_t i) {
-    const auto n = static_cast<unsigned>(i + 1);
-    return {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>((n >> 8) & 0xFF),
-            static_cast<std::uint8_t>((n >> 16) & 0xFF), 255};
-}
+// Triangles handed to the driver between flushes: a software renderer bins
+// what it is given before it draws, so this bounds its memory and lets its
+// threads draw one part while the next is binned.
+constexpr int kTrianglesPerFlush = 16384;
 
-std::array<std::uint8_t, 4> bytesOf(const std::array<float, 3>& c) {
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return {byte(c[0]), byte(c[1]), byte(c[2]), 255};
-}
+// The whole model is drawn while the view moves if it takes less than this.
+constexpr double kMovingFrameSeconds = 1.0 / 20;
 
-template <typename T> void fill(QOpenGLBuffer& buffer, std::size_t count) {
-    buffer.create();
-    buffer.bind();
-    buffer.allocate(static_cast<int>(count * sizeof(T)));
-}
+constexpr int kSettleMilliseconds = 250;
+constexpr int kHoverMilliseconds = 30;
 
 QMatrix4x4 toQt(const Matrix& m) { return QMatrix4x4(m.data()).transposed(); }
 
+// Whether the box lies wholly outside one side of the view volume.
+bool outside(const QMatrix4x4& clip, const Bounds& b) {
+    std::array<int, 6> beyond{};
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector4D p = clip.map(QVector4D(static_cast<float>(corner & 1 ? b.max[0] : b.min[0]),
+                                               static_cast<float>(corner & 2 ? b.max[1] : b.min[1]),
+                                               static_cast<float>(corner & 4 ? b.max[2] : b.min[2]), 1.0f));
+        beyond[0] += p.x() < -p.w(), beyond[1] += p.x() > p.w();
+        beyond[2] += p.y() < -p.w(), beyond[3] += p.y() > p.w();
+        beyond[4] += p.z() < -p.w(), beyond[5] += p.z() > p.w();
+    }
+    return std::any_of(beyond.begin(), beyond.end(), [](int n) { return n == 8; });
+}
+
+std::unique_ptr<QOpenGLShaderProgram> program(const char* vertex, const char* fragment) {
+    auto p = std::make_unique<QOpenGLShaderProgram>();
+    p->bindAttributeLocation("position", kPosition);
+    p->bindAttributeLocation("normal", kNormal);
+    p->bindAttributeLocation("colour", kColour);
+    if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
+        !p->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !p->link())
+        return nullptr;
+    return p;
+}
+
 } // namespace
 
-PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent) {
+PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent), movingFrameLimit_(kMovingFrameSeconds) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMilliseconds);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        moving_ = false;
+        if (drewCoarse_) update();
+    });
+    hover_.setSingleShot(true);
+    hover_.setInterval(kHoverMilliseconds);
+    connect(&hover_, &QTimer::timeout, this, &PreviewView::showHovered);
 }
 
 PreviewView::~PreviewView() {
-    if (!isValid()) return;
-    makeCurrent();
-    release();
-    shaded_.reset();
-    flatColour_.reset();
-    doneCurrent();
+    if (isValid()) {
+        makeCurrent();
+        if (scene_) releaseScene(*scene_, context());
+        flat_.reset();
+        smooth_.reset();
+        plain_.reset();
+        pickTarget_.reset();
+        doneCurrent();
+    } else if (scene_) {
+        releaseScene(*scene_, nullptr);
+    }
 }
 
-void PreviewView::release() { batches_.clear(); }
-
-void PreviewView::setModel(PreviewModel model, bool fitView) {
-    model_ = std::move(model);
-    pending_ = true;
-    if (fitView) camera_.fit(model_.bounds);
+void PreviewView::setScene(std::unique_ptr<PreviewScene> scene, bool fitView) {
+    if (scene_) {
+        if (isValid()) {
+            makeCurrent();
+            releaseScene(*scene_, context());
+            doneCurrent();
+        } else {
+            releaseScene(*scene_, nullptr);
+        }
+    }
+    scene_ = std::move(scene);
+    wholeFrameSeconds_ = 0;
+    if (fitView && scene_) camera_.fit(scene_->bounds);
     update();
 }
 
 void PreviewView::fit() {
-    camera_.fit(model_.bounds);
+    if (scene_) camera_.fit(scene_->bounds);
     update();
 }
 
@@ -128,179 +203,145 @@ void PreviewView::setWireframe(bool on) {
 
 void PreviewView::initializeGL() {
     initializeOpenGLFunctions();
-    shaded_ = std::make_unique<QOpenGLShaderProgram>();
-    flatColour_ = std::make_unique<QOpenGLShaderProgram>();
-    const bool built = shaded_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
-                       shaded_->addShaderFromSourceCode(QOpenGLShader::Fragment, kShadedFragmentShader) &&
-                       shaded_->link() && flatColour_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
-                       flatColour_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFlatColourFragmentShader) &&
-                       flatColour_->link();
-    if (!built) {
-        failure_ = QStringLiteral("the OpenGL driver cannot build the preview's shaders: ") + shaded_->log() +
-                   flatColour_->log();
+    flat_ = program(kFlatVertexShader, kFlatFragmentShader);
+    smooth_ = program(kSmoothVertexShader, kSmoothFragmentShader);
+    plain_ = program(kPlainVertexShader, kPlainFragmentShader);
+    if (!flat_ || !smooth_ || !plain_) {
+        failure_ = QStringLiteral("the OpenGL driver cannot build the preview's shaders");
         return;
     }
     ready_ = true;
 }
 
-// Copies the model into the batches' buffers, an object at a time, freeing
-// each object's arrays once copied: the driver's copy is the one that
-// counts from here on.
-void PreviewView::upload() {
-    release();
-    for (const bool smooth : {false, true}) {
-        std::size_t vertices = 0, indices = 0;
-        for (const PreviewObject& o : model_.objects)
-            if (o.smooth == smooth) vertices += o.positions.size() / 3, indices += o.indices.size();
-        if (indices == 0) continue;
-        auto b = std::make_unique<Batch>();
-        b->smooth = smooth;
-        fill<float>(b->positions, 3 * vertices);
-        if (smooth) fill<float>(b->normals, 3 * vertices);
-        fill<std::uint8_t>(b->colours, 4 * vertices);
-        fill<std::uint8_t>(b->ids, 4 * vertices);
-        fill<std::uint32_t>(b->indices, indices);
-        b->indexCount = static_cast<int>(indices);
-        std::size_t vertexAt = 0, indexAt = 0;
-        std::vector<std::uint8_t> perVertex;
-        std::vector<std::uint32_t> shifted;
-        for (std::size_t i = 0; i < model_.objects.size(); ++i) {
-            PreviewObject& o = model_.objects[i];
-            if (o.smooth != smooth) continue;
-            const std::size_t n = o.positions.size() / 3;
-            const auto write = [](QOpenGLBuffer& buffer, std::size_t at, const void* data, std::size_t bytes) {
-                buffer.bind();
-                buffer.write(static_cast<int>(at), data, static_cast<int>(bytes));
-            };
-            write(b->positions, 12 * vertexAt, o.positions.data(), 12 * n);
-            if (smooth) write(b->normals, 12 * vertexAt, o.normals.data(), 12 * n);
-            const auto repeat = [&](const std::array<std::uint8_t, 4>& bytes) {
-                perVertex.resize(4 * n);
-                for (std::size_t k = 0; k < n; ++k)
-                    std::copy(bytes.begin(), bytes.end(), perVertex.begin() + static_cast<std::ptrdiff_t>(4 * k));
-                return perVertex.data();
-            };
-            write(b->colours, 4 * vertexAt, repeat(bytesOf(o.colour)), 4 * n);
-            write(b->ids, 4 * vertexAt, repeat(idColour(i)), 4 * n);
-            shifted.resize(o.indices.size());
-            for (std::size_t k = 0; k < o.indices.size(); ++k) shifted[k] = o.indices[k] + static_cast<std::uint32_t>(vertexAt);
-            write(b->indices, 4 * indexAt, shifted.data(), 4 * shifted.size());
-            if (context()->isOpenGLES()) b->kept.insert(b->kept.end(), shifted.begin(), shifted.end());
-            vertexAt += n;
-            indexAt += o.indices.size();
-            std::vector<float>().swap(o.positions);
-            std::vector<float>().swap(o.normals);
-            std::vector<std::uint32_t>().swap(o.indices);
+// Chunks read where no context could be made on the reading thread.
+void PreviewView::uploadWaiting() {
+    for (auto [from, to] : {std::pair(&scene_->fineToUpload, &scene_->fine), std::pair(&scene_->coarseToUpload, &scene_->coarse)}) {
+        for (MeshChunk& c : *from) {
+            to->push_back(upload(*context(), c));
+            c = {};
         }
-        batches_.push_back(std::move(b));
+        from->clear();
+        from->shrink_to_fit();
     }
-    QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
-    QOpenGLBuffer::release(QOpenGLBuffer::IndexBuffer);
-    pending_ = false;
 }
 
-// The edges of each triangle as lines, read back from the index buffer the
-// first time the wireframe is drawn.
-void PreviewView::makeEdges(Batch& b) {
-    std::vector<std::uint32_t> triangles = std::move(b.kept);
-    if (triangles.empty()) {
-        triangles.resize(static_cast<std::size_t>(b.indexCount));
-        b.indices.bind();
-        b.indices.read(0, triangles.data(), static_cast<int>(triangles.size() * sizeof(std::uint32_t)));
-    }
-    std::vector<std::uint32_t> edges;
-    edges.reserve(2 * triangles.size());
-    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        const std::uint32_t a = triangles[t], c = triangles[t + 1], d = triangles[t + 2];
-        edges.insert(edges.end(), {a, c, c, d, d, a});
-    }
-    b.edges.create();
-    b.edges.bind();
-    b.edges.allocate(edges.data(), static_cast<int>(edges.size() * sizeof(std::uint32_t)));
-    b.edgeCount = static_cast<int>(edges.size());
-}
-
-void PreviewView::drawBatches(QOpenGLShaderProgram& program, bool picking) {
-    program.bind();
-    const double aspect = static_cast<double>(std::max(1, width())) / std::max(1, height());
-    program.setUniformValue("view", toQt(camera_.viewMatrix()));
-    program.setUniformValue("projection", toQt(camera_.projection(aspect)));
-    const int position = program.attributeLocation("position");
-    const int normal = program.attributeLocation("normal");
-    const int colour = program.attributeLocation("colour");
-    const bool lines = wireframe_ && !picking;
-    if (&program == flatColour_.get()) program.setUniformValue("scale", picking ? 1.0f : 0.8f);
-    for (const auto& batch : batches_) {
-        Batch& b = *batch;
-        if (&program == shaded_.get()) program.setUniformValue("smoothShading", b.smooth ? 1.0f : 0.0f);
-        b.positions.bind();
-        program.enableAttributeArray(position);
-        program.setAttributeBuffer(position, GL_FLOAT, 0, 3);
-        if (normal >= 0) {
-            if (b.smooth) {
-                b.normals.bind();
-                program.enableAttributeArray(normal);
-                program.setAttributeBuffer(normal, GL_FLOAT, 0, 3);
-            } else {
-                program.disableAttributeArray(normal);
-                program.setAttributeValue(normal, 0.0f, 0.0f, 1.0f);
+void PreviewView::drawChunks(std::vector<GpuChunk>& chunks, Pass pass, const QMatrix4x4& view,
+                             const QMatrix4x4& projection) {
+    const QMatrix4x4 clip = projection * view;
+    QOpenGLShaderProgram* bound = nullptr;
+    int sinceFlush = 0;
+    for (const GLuint a : {kPosition, kNormal, kColour}) glEnableVertexAttribArray(a);
+    for (GpuChunk& c : chunks) {
+        if (outside(clip, c.bounds)) continue;
+        QOpenGLShaderProgram* p = pass == Pass::Shaded ? (c.smooth ? smooth_ : flat_).get() : plain_.get();
+        if (p != bound) {
+            p->bind();
+            p->setUniformValue("view", view);
+            p->setUniformValue("projection", projection);
+            if (p == plain_.get()) p->setUniformValue("scale", pass == Pass::Picking ? 1.0f : 0.8f);
+            bound = p;
+        }
+        if (pass == Pass::Edges) makeEdges(*context(), c);
+        const bool lines = pass == Pass::Edges;
+        const GLuint indices = lines ? c.edges : c.indices;
+        const int count = lines ? c.edgeCount : c.indexCount;
+        if (indices == 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, c.vertices);
+        const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+        constexpr GLsizei stride = sizeof(PreviewVertex);
+        glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PreviewVertex, position)));
+        glVertexAttribPointer(kNormal, 4, GL_BYTE, GL_TRUE, stride, at(offsetof(PreviewVertex, normal)));
+        glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              at(pass == Pass::Picking ? offsetof(PreviewVertex, id) : offsetof(PreviewVertex, colour)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        const int perPrimitive = lines ? 2 : 3;
+        for (int first = 0; first < count;) {
+            const int n = std::min(count - first, (kTrianglesPerFlush - sinceFlush) * perPrimitive);
+            glDrawElements(lines ? GL_LINES : GL_TRIANGLES, n, GL_UNSIGNED_SHORT, at(sizeof(std::uint16_t) * static_cast<std::size_t>(first)));
+            first += n;
+            sinceFlush += n / perPrimitive;
+            if (sinceFlush >= kTrianglesPerFlush) {
+                glFlush();
+                sinceFlush = 0;
             }
         }
-        (picking ? b.ids : b.colours).bind();
-        program.enableAttributeArray(colour);
-        glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
-        if (lines) {
-            if (b.edgeCount == 0) makeEdges(b);
-            b.edges.bind();
-            glDrawElements(GL_LINES, b.edgeCount, GL_UNSIGNED_INT, nullptr);
-        } else {
-            b.indices.bind();
-            glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-        }
     }
-    QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
-    QOpenGLBuffer::release(QOpenGLBuffer::IndexBuffer);
-    program.release();
+    for (const GLuint a : {kPosition, kNormal, kColour}) glDisableVertexAttribArray(a);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (bound) bound->release();
 }
 
 void PreviewView::paintGL() {
     glClearColor(kBackground.redF(), kBackground.greenF(), kBackground.blueF(), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ready_) return;
-    if (pending_) upload();
+    if (!ready_ || !scene_) return;
+    uploadWaiting();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    drawBatches(wireframe_ ? *flatColour_ : *shaded_, false);
+    const bool coarse = moving_ && !scene_->coarse.empty() && wholeFrameSeconds_ >= movingFrameLimit_;
+    QElapsedTimer clock;
+    clock.start();
+    const double aspect = static_cast<double>(std::max(1, width())) / std::max(1, height());
+    drawChunks(coarse ? scene_->coarse : scene_->fine, wireframe_ ? Pass::Edges : Pass::Shaded, toQt(camera_.viewMatrix()),
+               toQt(camera_.projection(aspect)));
+    // Whether the whole model is fast enough to draw while moving is
+    // measured on the frames that draw it; small models need no measure.
+    if (!coarse && !scene_->coarse.empty()) {
+        glFinish();
+        wholeFrameSeconds_ = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    }
+    drewCoarse_ = coarse;
     emit drawn();
 }
 
 std::optional<std::size_t> PreviewView::objectAt(QPoint at) {
-    if (!ready_ || batches_.empty() || !isValid()) return std::nullopt;
+    if (!ready_ || !scene_ || scene_->fine.empty() || !isValid()) return std::nullopt;
     makeCurrent();
-    const qreal scale = devicePixelRatioF();
-    const QSize size(static_cast<int>(width() * scale), static_cast<int>(height() * scale));
-    QOpenGLFramebufferObject target(size, QOpenGLFramebufferObject::Depth);
-    target.bind();
-    glViewport(0, 0, size.width(), size.height());
-    const int x = static_cast<int>(at.x() * scale), y = size.height() - 1 - static_cast<int>(at.y() * scale);
-    // Only the pixel asked about is drawn.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, 1, 1);
+    if (!pickTarget_) pickTarget_ = std::make_unique<QOpenGLFramebufferObject>(1, 1, QOpenGLFramebufferObject::Depth);
+    pickTarget_->bind();
+    glViewport(0, 0, 1, 1);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    const bool wire = wireframe_;
-    wireframe_ = false;
-    drawBatches(*flatColour_, true);
-    wireframe_ = wire;
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glDisable(GL_SCISSOR_TEST);
-    target.release();
+    // A projection that blows the pixel asked about up to the whole 1 x 1
+    // target, so that only what covers it is drawn.
+    const double scale = devicePixelRatioF();
+    const double w = std::max(1.0, width() * scale), h = std::max(1.0, height() * scale);
+    const double cx = 2 * (std::floor(at.x() * scale) + 0.5) / w - 1;
+    const double cy = 1 - 2 * (std::floor(at.y() * scale) + 0.5) / h;
+    QMatrix4x4 pixel;
+    pixel(0, 0) = static_cast<float>(w);
+    pixel(0, 3) = static_cast<float>(-cx * w);
+    pixel(1, 1) = static_cast<float>(h);
+    pixel(1, 3) = static_cast<float>(-cy * h);
+    const double aspect = static_cast<double>(std::max(1, width())) / std::max(1, height());
+    drawChunks(scene_->fine, Pass::Picking, toQt(camera_.viewMatrix()), pixel * toQt(camera_.projection(aspect)));
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    pickTarget_->release();
     doneCurrent();
-    const unsigned id = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16);
-    if (id == 0 || id > model_.objects.size()) return std::nullopt;
+    const unsigned id = rgba[0] | (rgba[1] << 8) | (rgba[2] << 16);
+    if (id == 0 || id > scene_->objects.size()) return std::nullopt;
     return id - 1;
+}
+
+void PreviewView::moved() {
+    moving_ = true;
+    settle_.start();
+    update();
+}
+
+void PreviewView::showHovered() {
+    const auto object = objectAt(hoverAt_);
+    if (!object) {
+        emit hovered(QString());
+        return;
+    }
+    const PreviewObjectInfo& o = scene_->objects[*object];
+    emit hovered(QStringLiteral("%1: %2 triangles")
+                     .arg(o.name.empty() ? QStringLiteral("object %1").arg(*object + 1) : QString::fromStdString(o.name))
+                     .arg(o.triangles));
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) { last_ = event->position().toPoint(); }
@@ -311,17 +352,14 @@ void PreviewView::mouseMoveEvent(QMouseEvent* event) {
     last_ = at;
     if (event->buttons() & Qt::LeftButton) {
         camera_.orbit(d.x(), d.y());
-        update();
+        moved();
     } else if (event->buttons() & (Qt::RightButton | Qt::MiddleButton)) {
         camera_.pan(d.x(), d.y(), height());
-        update();
-    } else if (const auto object = objectAt(at)) {
-        const PreviewObject& o = model_.objects[*object];
-        emit hovered(QStringLiteral("%1: %2 triangles")
-                         .arg(o.name.empty() ? QStringLiteral("object %1").arg(*object + 1) : QString::fromStdString(o.name))
-                         .arg(o.triangles()));
+        moved();
     } else {
-        emit hovered(QString());
+        // Named once the pointer rests a moment, not for every pixel it passes.
+        hoverAt_ = at;
+        hover_.start();
     }
 }
 
@@ -330,9 +368,12 @@ void PreviewView::wheelEvent(QWheelEvent* event) {
     const QPointF at = event->position();
     const double x = 2 * at.x() / std::max(1, width()) - 1, y = 1 - 2 * at.y() / std::max(1, height());
     camera_.zoom(std::pow(0.85, steps), x, y, static_cast<double>(std::max(1, width())) / std::max(1, height()));
-    update();
+    moved();
 }
 
-void PreviewView::leaveEvent(QEvent*) { emit hovered(QString()); }
+void PreviewView::leaveEvent(QEvent*) {
+    hover_.stop();
+    emit hovered(QString());
+}
 
 } // namespace wrml::preview

@@ -1,19 +1,21 @@
-// Draws a preview model with OpenGL 2.1 / OpenGL ES 2 (Mesa's llvmpipe
+// Draws a preview scene with OpenGL 2.1 / OpenGL ES 2 (Mesa's llvmpipe
 // included): each object in its colour, flat or smooth shaded, lit from the
-// eye, both sides (the back darker), or its edges only.
+// eye, both sides (the back darker), or its edges only. While the view
+// moves, a model too large to draw fast is drawn from its coarse copy.
 #pragma once
 
 #include "camera.h"
-#include "preview_model.h"
+#include "preview_scene.h"
 
-#include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
-#include <vector>
+
+class QOpenGLFramebufferObject;
+class QOpenGLShaderProgram;
 
 namespace wrml::preview {
 
@@ -24,9 +26,11 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
     explicit PreviewView(QWidget* parent = nullptr);
     ~PreviewView() override;
 
-    /// Takes the model to draw; the buffers are filled on the next frame and
-    /// the model's arrays are then freed.
-    void setModel(PreviewModel model, bool fit);
+    /// Takes the scene to draw; chunks it still holds are uploaded on the
+    /// next frame. Frames it when `fit`.
+    void setScene(std::unique_ptr<PreviewScene> scene, bool fit);
+    /// The scene drawn, or null before the first.
+    const PreviewScene* scene() const { return scene_.get(); }
     void fit();
     void viewFrom(ViewFrom from);
     void setWireframe(bool on);
@@ -35,9 +39,13 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
 
     /// The object drawn at a point of the widget, if any.
     std::optional<std::size_t> objectAt(QPoint at);
-    const PreviewModel& model() const { return model_; }
     /// Why no picture can be drawn (no OpenGL context), empty when it can.
     QString failure() const { return failure_; }
+    /// Whether the last frame was drawn from the coarse copy.
+    bool drewCoarse() const { return drewCoarse_; }
+    /// While the view moves, the coarse copy is drawn when a frame of the
+    /// whole model took longer than this (1/20 s unless set).
+    void setMovingFrameLimit(double seconds) { movingFrameLimit_ = seconds; }
 
   signals:
     void hovered(QString text);
@@ -52,35 +60,26 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
     void leaveEvent(QEvent* event) override;
 
   private:
-    // All flat objects in one batch, all smooth ones in another: one draw
-    // call each, whatever the number of objects. Colours and picking numbers
-    // go per vertex.
-    struct Batch {
-        QOpenGLBuffer positions{QOpenGLBuffer::VertexBuffer};
-        QOpenGLBuffer normals{QOpenGLBuffer::VertexBuffer};
-        QOpenGLBuffer colours{QOpenGLBuffer::VertexBuffer};
-        QOpenGLBuffer ids{QOpenGLBuffer::VertexBuffer};
-        QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
-        QOpenGLBuffer edges{QOpenGLBuffer::IndexBuffer}; // made when the wireframe is first asked for
-        bool smooth = false;
-        int indexCount = 0, edgeCount = 0;
-        // OpenGL ES cannot read a buffer back: there the indices stay here for the edges.
-        std::vector<std::uint32_t> kept;
-    };
-    void upload();
-    void release();
-    void drawBatches(QOpenGLShaderProgram& program, bool picking);
-    void makeEdges(Batch& batch);
+    enum class Pass { Shaded, Edges, Picking };
+    void drawChunks(std::vector<GpuChunk>& chunks, Pass pass, const QMatrix4x4& view, const QMatrix4x4& projection);
+    void uploadWaiting();
+    void moved();
+    void showHovered();
 
     Camera camera_;
-    PreviewModel model_;
-    bool pending_ = false; // model_ not yet in the buffers
-    std::vector<std::unique_ptr<Batch>> batches_;
-    std::unique_ptr<QOpenGLShaderProgram> shaded_, flatColour_;
+    std::unique_ptr<PreviewScene> scene_;
+    std::unique_ptr<QOpenGLShaderProgram> flat_, smooth_, plain_;
+    std::unique_ptr<QOpenGLFramebufferObject> pickTarget_;
     bool wireframe_ = false;
     bool ready_ = false;
     QString failure_;
-    QPoint last_;
+    QPoint last_, hoverAt_;
+    // Moving: from a drag or wheel step until the view has held still a moment.
+    QTimer settle_, hover_;
+    bool moving_ = false;
+    bool drewCoarse_ = false;
+    double wholeFrameSeconds_ = 0; // the last frame of the whole model, finished
+    double movingFrameLimit_;
 };
 
 } // namespace wrml::preview

@@ -1,7 +1,6 @@
 #include "preview_window.h"
 
 #include "preview_view.h"
-#include "script_reader.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -66,11 +65,22 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setMaximumHeight(12);
+    // Its room stays when it hides, so the view keeps its size (and what it drew) after a read.
+    QSizePolicy keep = progress_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keep);
     progress_->hide();
 
     stack_ = new QStackedLayout;
     const QString why = openGlUnavailable();
     if (why.isEmpty()) {
+        QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        if (QOpenGLContext::supportsThreadedOpenGL() && shared && shared->isValid()) {
+            uploadSurface_ = std::make_unique<QOffscreenSurface>();
+            uploadSurface_->setFormat(shared->format());
+            uploadSurface_->create();
+            if (!uploadSurface_->isValid()) uploadSurface_.reset();
+        }
         view_ = new PreviewView(this);
         stack_->addWidget(view_);
         connect(view_, &PreviewView::hovered, this, [this](const QString& text) {
@@ -130,6 +140,8 @@ PreviewWindow::~PreviewWindow() { stopReading(); }
 void PreviewWindow::stopReading() {
     if (cancel_) cancel_->store(true);
     if (reader_.joinable()) reader_.join();
+    // A scene the thread finished before it saw the stop is not shown.
+    ++generation_;
     if (reading_) {
         reading_ = false;
         progress_->hide();
@@ -149,28 +161,33 @@ void PreviewWindow::load(std::string_view script, const QString& fileName) {
     const bool first = !shownOnce_;
     QPointer<PreviewWindow> self(this);
     auto cancel = cancel_;
-    reader_ = std::thread([self, script, cancel, generation, first] {
+    const bool draw = view_ != nullptr;
+    QOffscreenSurface* surface = uploadSurface_.get();
+    reader_ = std::thread([self, script, cancel, generation, first, draw, surface] {
         auto report = [self, generation](double share) {
             QMetaObject::invokeMethod(qApp, [self, generation, share] {
                 if (self && self->generation_ == generation) self->progress_->setValue(static_cast<int>(share * 1000));
             });
         };
-        auto model = std::make_shared<PreviewModel>(previewModel(readScript(script, report, cancel.get())));
-        if (cancel->load()) return;
-        QMetaObject::invokeMethod(qApp, [self, model, generation, first] {
-            if (self && self->generation_ == generation) self->finished(model, first);
+        std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, surface, report, *cancel);
+        if (!scene) return;
+        QMetaObject::invokeMethod(qApp, [self, scene, generation, first] {
+            if (self && self->generation_ == generation)
+                self->finished(std::make_unique<PreviewScene>(std::move(*scene)), first);
+            else
+                releaseScene(*scene, nullptr);
         });
     });
 }
 
-void PreviewWindow::finished(std::shared_ptr<PreviewModel> model, bool first) {
+void PreviewWindow::finished(std::unique_ptr<PreviewScene> scene, bool first) {
     if (reader_.joinable()) reader_.join();
     reading_ = false;
     progress_->hide();
     shownOnce_ = true;
-    counts_ = {static_cast<std::int64_t>(model->objects.size()), model->triangles, model->unknownLines,
-               model->firstUnknownLine, model->droppedFaces};
-    if (view_) view_->setModel(std::move(*model), first);
+    counts_ = {static_cast<std::int64_t>(scene->objects.size()), scene->triangles, scene->counts.unknownLines,
+               scene->counts.firstUnknownLine, scene->counts.droppedFaces};
+    if (view_) view_->setScene(std::move(scene), first);
     showCounts();
     emit loaded();
 }

@@ -2,7 +2,7 @@
 // thread) and draws it, with its controls, a progress bar and a status line.
 #pragma once
 
-#include "preview_model.h"
+#include "preview_scene.h"
 
 #include <QWidget>
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 class QLabel;
+class QOffscreenSurface;
 class QProgressBar;
 class QPushButton;
 class QStackedLayout;
@@ -54,7 +55,7 @@ class PreviewWindow final : public QWidget {
     void refreshRequested();
 
   private:
-    void finished(std::shared_ptr<PreviewModel> model, bool first);
+    void finished(std::unique_ptr<PreviewScene> scene, bool first);
     void showCounts();
 
     PreviewView* view_ = nullptr;
@@ -64,6 +65,9 @@ class PreviewWindow final : public QWidget {
     QProgressBar* progress_;
     QPushButton* refresh_;
     QPushButton* wireframe_;
+    // Where the reading thread uploads, when the platform lets a thread of
+    // ours have a context (made here: surfaces belong to the GUI thread).
+    std::unique_ptr<QOffscreenSurface> uploadSurface_;
     std::thread reader_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool reading_ = false;

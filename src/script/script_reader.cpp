@@ -42,12 +42,13 @@ bool hexByte(std::string_view two, float& out) {
 
 class Reader {
   public:
-    explicit Reader(ScriptModel& model) : model_(model) {}
+    Reader(ScriptCounts& counts, const std::function<void(ScriptObject&)>& onObject)
+        : counts_(counts), onObject_(onObject) {}
 
     void line(std::string_view text, std::int64_t number) {
         if (!statement(text, number)) {
-            ++model_.unknownLines;
-            if (model_.firstUnknownLine == 0) model_.firstUnknownLine = number;
+            ++counts_.unknownLines;
+            if (counts_.firstUnknownLine == 0) counts_.firstUnknownLine = number;
         }
     }
 
@@ -82,7 +83,7 @@ class Reader {
             return true;
         });
         if (!ok || n != 3) return false;
-        object().vertices.insert(object().vertices.end(), xyz, xyz + 3);
+        object_.vertices.insert(object_.vertices.end(), xyz, xyz + 3);
         return true;
     }
 
@@ -94,12 +95,12 @@ class Reader {
             }) ||
             corners_.size() < 3)
             return false;
-        const auto count = static_cast<std::int64_t>(object().vertices.size() / 3);
+        const auto count = static_cast<std::int64_t>(object_.vertices.size() / 3);
         if (std::any_of(corners_.begin(), corners_.end(), [&](std::int64_t c) { return c < 1 || c > count; })) {
-            ++model_.droppedFaces;
+            ++counts_.droppedFaces;
             return true;
         }
-        auto& t = object().triangles;
+        auto& t = object_.triangles;
         for (std::size_t i = 1; i + 1 < corners_.size(); ++i) {
             t.push_back(static_cast<std::int32_t>(corners_[0] - 1));
             t.push_back(static_cast<std::int32_t>(corners_[i] - 1));
@@ -132,24 +133,25 @@ class Reader {
             if (name.empty() || name.find(' ') != std::string_view::npos) return false;
         }
         this->close();
-        ScriptObject& o = model_.objects.emplace_back();
-        o.name = name;
-        o.colour = colour_;
-        o.smoothing = smoothing;
-        o.line = number;
+        object_.name = name;
+        object_.colour = colour_;
+        object_.smoothing = smoothing;
+        object_.line = number;
         open_ = true;
         return true;
     }
 
     // An object ends at its obj.end, or, in edited text, at the next start or the end.
     void close() {
-        if (open_ && model_.objects.back().triangles.empty()) model_.objects.pop_back();
+        if (open_ && !object_.triangles.empty()) onObject_(object_);
+        object_.vertices.clear();
+        object_.triangles.clear();
         open_ = false;
     }
 
-    ScriptObject& object() { return model_.objects.back(); }
-
-    ScriptModel& model_;
+    ScriptCounts& counts_;
+    const std::function<void(ScriptObject&)>& onObject_;
+    ScriptObject object_;
     std::array<float, 3> colour_{1, 1, 1};
     bool open_ = false;
     std::vector<std::int64_t> corners_;
@@ -166,7 +168,15 @@ std::int64_t ScriptModel::triangles() const {
 ScriptModel readScript(std::string_view text, const std::function<void(double)>& onProgress,
                        const std::atomic<bool>* cancel) {
     ScriptModel model;
-    Reader reader(model);
+    static_cast<ScriptCounts&>(model) = readScript(
+        text, [&](ScriptObject& o) { model.objects.push_back(std::move(o)); }, onProgress, cancel);
+    return model;
+}
+
+ScriptCounts readScript(std::string_view text, const std::function<void(ScriptObject&)>& onObject,
+                        const std::function<void(double)>& onProgress, const std::atomic<bool>* cancel) {
+    ScriptCounts counts;
+    Reader reader(counts, onObject);
     constexpr std::size_t kReportEvery = std::size_t{4} << 20;
     std::size_t nextReport = kReportEvery;
     std::size_t at = 0;
@@ -195,8 +205,8 @@ ScriptModel readScript(std::string_view text, const std::function<void(double)>&
         }
     }
     reader.finish();
-    model.lines = number;
-    return model;
+    counts.lines = number;
+    return counts;
 }
 
 } // namespace wrml

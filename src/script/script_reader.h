@@ -22,8 +22,7 @@ struct ScriptObject {
     std::int64_t line = 0;                     // 1-based line of its start
 };
 
-struct ScriptModel {
-    std::vector<ScriptObject> objects;
+struct ScriptCounts {
     std::int64_t lines = 0;
     /// Lines in none of the statement forms (or out of place, as a vertex
     /// outside an object); the first one's number, 0 when there is none.
@@ -31,6 +30,10 @@ struct ScriptModel {
     std::int64_t firstUnknownLine = 0;
     /// Faces naming a vertex their object does not have.
     std::int64_t droppedFaces = 0;
+};
+
+struct ScriptModel : ScriptCounts {
+    std::vector<ScriptObject> objects;
     std::int64_t triangles() const;
 };
 
@@ -40,5 +43,12 @@ struct ScriptModel {
 /// the reading stops and what was read so far is returned.
 ScriptModel readScript(std::string_view text, const std::function<void(double)>& onProgress = {},
                        const std::atomic<bool>* cancel = nullptr);
+
+/// The same reading, handing each object to `onObject` as it ends instead of
+/// keeping them all. The object is the reader's: what the handler leaves in
+/// it is cleared and its room reused for the next one, so a handler that
+/// only looks at it costs no allocations per object.
+ScriptCounts readScript(std::string_view text, const std::function<void(ScriptObject&)>& onObject,
+                        const std::function<void(double)>& onProgress, const std::atomic<bool>* cancel);
 
 } // namespace wrml

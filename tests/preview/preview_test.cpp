@@ -86,6 +86,22 @@ std::array<int, 4> drawnBox(const QImage& image) {
     return {left, top, right, bottom};
 }
 
+// A flat grid of n x n vertices in the plane z = 0, over 0..1, as one smooth object.
+std::string gridScript(int n) {
+    std::string s = "sz\xC3\xADn(#3366CC)\r\nobj.start(2) DEF FACE_1\r\n";
+    s.reserve(std::size_t(n) * std::size_t(n) * 60);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            s += "v " + std::to_string(double(i) / (n - 1)) + " " + std::to_string(double(j) / (n - 1)) + " 0 \r\n";
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i + 1, b = a + 1, c = a + n, d = c + 1;
+            s += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " \r\nf " + std::to_string(a) +
+                 " " + std::to_string(d) + " " + std::to_string(c) + " \r\n";
+        }
+    return s + "obj.end\r\n";
+}
+
 int childNoDriver() {
     PreviewWindow window(nullptr);
     window.show();
@@ -194,6 +210,60 @@ class PreviewTest : public QObject {
         QCOMPARE(window->view()->objectAt(QPoint(2, 2)), std::optional<std::size_t>());
     }
 
+    void test_hoverNamesEachObject() {
+        std::string two = triangle("FF0000", "0 0 0", "1 0 0", "0 1 0");
+        two += std::string("obj.start(1) DEF FACE_2\r\nv 3 0 0 \r\nv 4 0 0 \r\nv 3 1 0 \r\nf 1 2 3 \r\nobj.end\r\n");
+        const QImage image = draw(two);
+        const qreal dpr = window->view()->devicePixelRatioF();
+        QCOMPARE(window->view()->objectAt(project(*window->view(), image, 0.25, 0.25, 0) / dpr), std::optional<std::size_t>(0));
+        QCOMPARE(window->view()->objectAt(project(*window->view(), image, 3.25, 0.25, 0) / dpr), std::optional<std::size_t>(1));
+        QCOMPARE(window->view()->objectAt(project(*window->view(), image, 2, 0.25, 0) / dpr), std::optional<std::size_t>());
+    }
+
+    void test_buffersAreFilledOffTheGuiThread() {
+        // The scene arrives with its chunks in the driver already: the GUI
+        // thread has nothing left to upload when it draws.
+        window->stopReading();
+        script = triangle("FF0000", "0 0 0", "1 0 0", "0 1 0");
+        QSignalSpy loaded(window.get(), &PreviewWindow::loaded);
+        window->load(script, QStringLiteral("test.wrl"));
+        QVERIFY(loaded.wait(20000));
+        const wrml::preview::PreviewScene* scene = window->view()->scene();
+        QVERIFY(scene);
+        QCOMPARE(scene->fine.size(), std::size_t{1});
+        QVERIFY(scene->fineToUpload.empty());
+        const QImage threaded = window->view()->grabFramebuffer();
+
+        // Where no context can be made on the reading thread, the first
+        // frame uploads them: the same picture.
+        std::atomic<bool> cancel{false};
+        auto kept = wrml::preview::readPreviewScene(script, true, nullptr, {}, cancel);
+        QVERIFY(kept && kept->fine.empty() && kept->fineToUpload.size() == 1);
+        window->view()->setScene(std::move(kept), false);
+        QCOMPARE(window->view()->grabFramebuffer(), threaded);
+        QVERIFY(window->view()->scene()->fineToUpload.empty());
+        QCOMPARE(window->view()->scene()->fine.size(), std::size_t{1});
+    }
+
+    void test_movingDrawsTheCoarseCopyThenTheWholeModel() {
+        const QImage whole = draw(gridScript(420), std::nullopt); // 351 k triangles
+        PreviewView& view = *window->view();
+        QVERIFY(!view.scene()->coarse.empty());
+        QVERIFY(!view.drewCoarse());
+        view.setMovingFrameLimit(0); // however fast this machine draws the whole model
+        const QPoint centre(view.width() / 2, view.height() / 2);
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseMove(&view, centre + QPoint(1, 0));
+        const QImage moving = view.grabFramebuffer(); // drawn now, while the view moves
+        QVERIFY(view.drewCoarse());
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(1, 0));
+        // The coarse copy covers the same place, to a pixel or two.
+        const auto a = drawnBox(whole), b = drawnBox(moving);
+        for (int k = 0; k < 4; ++k) QVERIFY2(std::abs(a[k] - b[k]) <= 4, qPrintable(QStringLiteral("%1 vs %2").arg(a[k]).arg(b[k])));
+        // Held still, the whole model again.
+        QTRY_VERIFY(!view.drewCoarse());
+    }
+
     void test_saveImage() {
         draw(triangle("FF0000", "0 0 0", "1 0 0", "0 1 0"));
         const QString path = QDir::temp().filePath(QStringLiteral("wrml-preview-test.png"));
@@ -222,6 +292,7 @@ class PreviewTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--child=no-driver") == 0) return childNoDriver();
     PreviewTest test;

@@ -105,6 +105,36 @@ TEST(ScriptReader, ReadsBackWhatTheSceneReaderWrote) {
     }
 }
 
+TEST(ScriptReader, HandsOverEachObjectAsItEnds) {
+    // The handler sees what the collected model holds, object by object,
+    // even when it leaves each one in place for the reader to reuse.
+    std::string text;
+    for (int i = 1; i <= 50; ++i) {
+        text += "obj.start(" + std::to_string(i % 2 + 1) + ") DEF FACE_" + std::to_string(i) + "\r\n";
+        for (int v = 0; v < i + 2; ++v) text += "v " + std::to_string(v) + " " + std::to_string(i) + " 0 \r\n";
+        for (int f = 0; f < i; ++f) text += "f 1 " + std::to_string(f + 2) + " " + std::to_string(f + 3) + " \r\n";
+        text += "obj.end\r\n";
+    }
+    text += "stray\r\n";
+    const ScriptModel whole = readScript(text);
+    std::size_t at = 0;
+    const ScriptCounts counts = readScript(
+        text,
+        [&](ScriptObject& o) {
+            ASSERT_LT(at, whole.objects.size());
+            const ScriptObject& want = whole.objects[at++];
+            EXPECT_EQ(o.name, want.name);
+            EXPECT_EQ(o.smoothing, want.smoothing);
+            EXPECT_EQ(o.vertices, want.vertices);
+            EXPECT_EQ(o.triangles, want.triangles);
+        },
+        {}, nullptr);
+    EXPECT_EQ(at, 50u);
+    EXPECT_EQ(counts.lines, whole.lines);
+    EXPECT_EQ(counts.unknownLines, 1);
+    EXPECT_EQ(counts.firstUnknownLine, whole.firstUnknownLine);
+}
+
 TEST(ScriptReader, ReportsProgressAndStopsWhenCancelled) {
     std::string text;
     for (int i = 0; i < 300000; ++i) text += "obj.start(1)\r\nv 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n";

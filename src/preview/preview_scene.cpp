@@ -1,0 +1,112 @@
+#include "preview_scene.h"
+
+#include "coarse_mesh.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+namespace wrml::preview {
+namespace {
+
+// The reading is most of the work; the coarse copy takes the rest of the bar.
+constexpr double kReadShare = 0.9;
+
+// A context on this thread sharing the application's, current on `surface`; null where none can be made.
+std::unique_ptr<QOpenGLContext> uploadContext(QOffscreenSurface* surface) {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!surface || !shared || !shared->isValid()) return nullptr;
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setShareContext(shared);
+    context->setFormat(shared->format());
+    if (!context->create() || !context->makeCurrent(surface)) return nullptr;
+    return context;
+}
+
+} // namespace
+
+std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOffscreenSurface* surface,
+                                               const std::function<void(double)>& onProgress,
+                                               const std::atomic<bool>& cancel) {
+    auto scene = std::make_unique<PreviewScene>();
+    if (!draw) {
+        scene->counts = readScript(
+            script,
+            [&](ScriptObject& o) {
+                const auto triangles = static_cast<std::int64_t>(o.triangles.size() / 3);
+                scene->objects.push_back({o.name, triangles});
+                scene->triangles += triangles;
+            },
+            onProgress, &cancel);
+        if (cancel.load()) return nullptr;
+        return scene;
+    }
+
+    const std::unique_ptr<QOpenGLContext> context = uploadContext(surface);
+    const auto sink = [&](std::vector<GpuChunk>& uploaded, std::vector<MeshChunk>& kept) {
+        return [&](MeshChunk& chunk) {
+            if (context)
+                uploaded.push_back(upload(*context, chunk));
+            else
+                kept.push_back(std::move(chunk));
+        };
+    };
+    ChunkBuilder builder(sink(scene->fine, scene->fineToUpload));
+    scene->counts = readScript(
+        script, [&](ScriptObject& o) { builder.add(o); },
+        [&](double share) {
+            if (onProgress) onProgress(kReadShare * share);
+        },
+        &cancel);
+    builder.finish();
+    if (!cancel.load()) {
+        if (onProgress) onProgress(kReadShare);
+        buildCoarseMesh(
+            builder.bounds(), builder.area(), builder.triangles(), kCoarseTriangles,
+            [&](const std::function<void(const MeshChunk&)>& each) {
+                if (context) {
+                    MeshChunk read;
+                    for (const GpuChunk& g : scene->fine)
+                        if (readBack(*context, g, read)) each(read);
+                } else {
+                    for (const MeshChunk& c : scene->fineToUpload) each(c);
+                }
+            },
+            sink(scene->coarse, scene->coarseToUpload));
+    }
+    scene->bounds = builder.bounds();
+    scene->triangles = builder.triangles();
+    scene->objects = builder.takeObjects();
+    if (context) {
+        // The GUI thread's context draws these buffers next: they must be whole.
+        context->functions()->glFinish();
+        if (cancel.load()) releaseScene(*scene, context.get());
+        context->doneCurrent();
+    }
+    if (cancel.load()) return nullptr;
+    return scene;
+}
+
+void releaseScene(PreviewScene& scene, QOpenGLContext* current) {
+    if (scene.fine.empty() && scene.coarse.empty()) return;
+    if (current) {
+        release(*current->functions(), scene.fine);
+        release(*current->functions(), scene.coarse);
+        return;
+    }
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    QOffscreenSurface surface;
+    if (shared) {
+        surface.setFormat(shared->format());
+        surface.create();
+    }
+    if (shared && shared->makeCurrent(&surface)) {
+        release(*shared->functions(), scene.fine);
+        release(*shared->functions(), scene.coarse);
+        shared->doneCurrent();
+    }
+    // Otherwise the buffers go with the share group.
+    scene.fine.clear();
+    scene.coarse.clear();
+}
+
+} // namespace wrml::preview

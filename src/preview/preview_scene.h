@@ -1,0 +1,46 @@
+// A script read for the preview: its objects for hovering, its bounds and
+// counts, and its chunks, in the driver's buffers or still to be put there.
+#pragma once
+
+#include "gpu_chunks.h"
+#include "preview_mesh.h"
+#include "script_reader.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class QOffscreenSurface;
+
+namespace wrml::preview {
+
+struct PreviewScene {
+    std::vector<PreviewObjectInfo> objects;
+    Bounds bounds;
+    std::int64_t triangles = 0;
+    ScriptCounts counts;
+    // The whole model, and a coarser copy to draw while the view moves
+    // (empty when the model is small enough to need none).
+    std::vector<GpuChunk> fine, coarse;
+    // Chunks still to upload, where no context of our own could be made on the reading thread.
+    std::vector<MeshChunk> fineToUpload, coarseToUpload;
+};
+
+/// Past this many triangles a coarse copy of about kCoarseTriangles is made.
+constexpr std::int64_t kCoarseTriangles = 160'000;
+
+/// Reads `script` into a scene, on the calling thread (not the GUI thread).
+/// With `surface`, the chunks go to the driver on a context of its own,
+/// shared with the application's; without one, they are left to upload.
+/// `draw` false only counts. Returns null when cancelled.
+std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOffscreenSurface* surface,
+                                               const std::function<void(double)>& onProgress,
+                                               const std::atomic<bool>& cancel);
+
+/// Frees the scene's buffers, on `context` or, where it is null, on the
+/// application's shared context.
+void releaseScene(PreviewScene& scene, QOpenGLContext* context);
+
+} // namespace wrml::preview
