@@ -162,10 +162,8 @@ int main(int argc, char** argv) {
     const long long peakAfter = residentBytes("VmHWM:");
 
     std::printf("triangles=%lld first_frame_s=%.3f orbit_fps=%.1f coarse_frames=%d/%d coarse_triangles=%lld still_fps=%.1f view=%dx%d "
-                "added_MiB=%.1f bytes_per_triangle=%.1f after_drawing_bytes_per_triangle=%.1f\n",
+                "added_MiB=%.1f after_drawing_MiB=%.1f\n",
                 static_cast<long long>(triangles), firstFrame, orbitFps, coarseFrames, kSteps, static_cast<long long>(coarseTriangles), stillFps, size.width(),
-                size.height(), static_cast<double>(peak - before) / (1 << 20),
-                triangles > 0 ? static_cast<double>(peak - before) / static_cast<double>(triangles) : 0.0,
-                triangles > 0 ? static_cast<double>(peakAfter - before) / static_cast<double>(triangles) : 0.0);
+                size.height(), static_cast<double>(peak - before) / (1 << 20), static_cast<double>(peakAfter - before) / (1 << 20));
     return 0;
 }

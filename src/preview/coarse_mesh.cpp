@@ -27,8 +27,9 @@ double coarseCellSize(const Bounds& bounds, double area, std::int64_t triangles)
 CoarseMeshBuilder::CoarseMeshBuilder(const Bounds& bounds, double cell)
     : bounds_(bounds), cell_(cell > 0 ? cell : 1), keys_(1024, 0), slots_(1024, 0) {}
 
-std::uint32_t CoarseMeshBuilder::cluster(const PreviewVertex& v) {
-    std::uint64_t key = objectNumber(v);
+std::uint32_t CoarseMeshBuilder::cluster(const PreviewVertex& v, bool smooth) {
+    const std::uint32_t number = objectNumber(v);
+    std::uint64_t key = number;
     for (std::size_t k = 0; k < 3; ++k) {
         const double at = std::floor((v.position[k] - bounds_.min[k]) / cell_);
         key = key << kCellBits | static_cast<std::uint64_t>(std::clamp(at, 0.0, static_cast<double>(kCellLimit)));
@@ -57,7 +58,9 @@ std::uint32_t CoarseMeshBuilder::cluster(const PreviewVertex& v) {
     ++used_;
     sums_.insert(sums_.end(), 3, 0.0f);
     counts_.push_back(0);
-    looks_.push_back(v);
+    objects_.push_back(number);
+    if (looks_.size() <= number) looks_.resize(std::size_t{number} + 1);
+    looks_[number] = {v.colour[0], v.colour[1], v.colour[2], static_cast<std::uint8_t>(smooth ? 1 : 0)};
     return index;
 }
 
@@ -65,13 +68,12 @@ void CoarseMeshBuilder::add(const MeshChunk& chunk) {
     chunkClusters_.resize(chunk.vertices.size());
     for (std::size_t i = 0; i < chunk.vertices.size(); ++i) {
         const PreviewVertex& v = chunk.vertices[i];
-        const std::uint32_t c = cluster(v);
+        // An object is smooth or flat throughout, so its clusters are too.
+        const std::uint32_t c = cluster(v, chunk.smooth);
         chunkClusters_[i] = c;
         float* sum = &sums_[3 * std::size_t{c}];
         for (std::size_t k = 0; k < 3; ++k) sum[k] += v.position[k];
         ++counts_[c];
-        // An object is smooth or flat throughout, so its clusters are too.
-        looks_[c].normal[3] = chunk.smooth ? 1 : 0;
     }
     for (std::size_t t = 0; t + 2 < chunk.indices.size(); t += 3) {
         const std::uint32_t a = chunkClusters_[chunk.indices[t]], b = chunkClusters_[chunk.indices[t + 1]],
@@ -86,7 +88,7 @@ void CoarseMeshBuilder::finish(const std::function<void(MeshChunk&)>& onChunk) {
     std::vector<std::uint32_t> order; // objects as first met
     std::vector<std::uint32_t> seen;  // object number -> 1 + its place in order
     for (std::size_t c = 0; c < counts_.size(); ++c) {
-        const std::uint32_t number = objectNumber(looks_[c]);
+        const std::uint32_t number = objects_[c];
         if (seen.size() <= number) seen.resize(std::size_t{number} + 1, 0);
         if (seen[number] == 0) {
             order.push_back(number);
@@ -99,10 +101,10 @@ void CoarseMeshBuilder::finish(const std::function<void(MeshChunk&)>& onChunk) {
         ScriptObject& o = objects[objectOf[c]];
         local[c] = static_cast<std::uint32_t>(o.vertices.size() / 3);
         for (std::size_t k = 0; k < 3; ++k) o.vertices.push_back(sums_[3 * c + k] / static_cast<float>(counts_[c]));
-        const PreviewVertex& look = looks_[c];
-        o.colour = {look.colour[0] / 255.0f, look.colour[1] / 255.0f, look.colour[2] / 255.0f};
+        const auto& look = looks_[objects_[c]];
+        o.colour = {look[0] / 255.0f, look[1] / 255.0f, look[2] / 255.0f};
         // Normals are made anew from the coarse triangles.
-        o.smoothing = look.normal[3] ? 2 : 1;
+        o.smoothing = look[3] ? 2 : 1;
     }
     for (std::size_t t = 0; t + 2 < corners_.size(); t += 3) {
         ScriptObject& o = objects[objectOf[corners_[t]]];
@@ -123,7 +125,9 @@ void buildCoarseMesh(const Bounds& bounds, double area, std::int64_t triangles, 
         CoarseMeshBuilder builder(bounds, cell);
         forEachChunk([&](const MeshChunk& chunk) { builder.add(chunk); });
         const std::int64_t made = builder.triangles();
-        if (made > target * 13 / 10 && attempt < 2) {
+        // The estimate assumes an even surface; two more tries at most bring it near.
+        const bool near = made <= target * 13 / 10 && made >= target / 2;
+        if (!near && made > 0 && attempt < 2) {
             cell *= std::sqrt(static_cast<double>(made) / static_cast<double>(target));
             continue;
         }

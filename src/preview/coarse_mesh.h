@@ -6,6 +6,7 @@
 
 #include "preview_mesh.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -29,7 +30,7 @@ class CoarseMeshBuilder {
     void finish(const std::function<void(MeshChunk&)>& onChunk);
 
   private:
-    std::uint32_t cluster(const PreviewVertex& v);
+    std::uint32_t cluster(const PreviewVertex& v, bool smooth);
 
     Bounds bounds_;
     double cell_;
@@ -37,10 +38,11 @@ class CoarseMeshBuilder {
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> slots_;
     std::size_t used_ = 0;
-    // Per cluster: summed positions, vertex count, a vertex for its object's look.
+    // Per cluster: summed positions, vertex count, object number.
     std::vector<float> sums_;
-    std::vector<std::uint32_t> counts_;
-    std::vector<PreviewVertex> looks_;
+    std::vector<std::uint32_t> counts_, objects_;
+    // Per object number: its colour, and 1 in the last byte when smooth.
+    std::vector<std::array<std::uint8_t, 4>> looks_;
     std::vector<std::uint32_t> corners_; // three clusters per triangle
     std::vector<std::uint32_t> chunkClusters_;
 };

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMatrix4x4>
 #include <QMouseEvent>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QWheelEvent>
@@ -106,6 +107,8 @@ const QColor kBackground(236, 238, 242);
 // what it is given before it draws, so this bounds its memory and lets its
 // threads draw one part while the next is binned.
 constexpr int kTrianglesPerFlush = 16384;
+// Parts in flight at once: more would only queue, binned, in memory.
+constexpr std::size_t kPartsInFlight = 4;
 
 // The whole model is drawn while the view moves if it takes less than this.
 constexpr double kMovingFrameSeconds = 1.0 / 20;
@@ -114,6 +117,38 @@ constexpr int kSettleMilliseconds = 250;
 constexpr int kHoverMilliseconds = 30;
 
 QMatrix4x4 toQt(const Matrix& m) { return QMatrix4x4(m.data()).transposed(); }
+
+// Flushes the parts of a frame and, where the driver has fences, waits for
+// the part kPartsInFlight before the one just flushed.
+class PartFlusher {
+  public:
+    explicit PartFlusher(QOpenGLContext& context) : gl_(*context.extraFunctions()) {
+        const auto version = context.format().version();
+        fences_ = context.isOpenGLES() ? version >= qMakePair(3, 0)
+                                       : version >= qMakePair(3, 2) || context.hasExtension("GL_ARB_sync");
+    }
+    ~PartFlusher() {
+        for (GLsync f : inFlight_) gl_.glDeleteSync(f);
+    }
+    void flush() {
+        if (!fences_) {
+            gl_.glFlush();
+            return;
+        }
+        inFlight_.push_back(gl_.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        gl_.glFlush();
+        if (inFlight_.size() > kPartsInFlight) {
+            gl_.glClientWaitSync(inFlight_.front(), 0, GLuint64{10'000'000'000});
+            gl_.glDeleteSync(inFlight_.front());
+            inFlight_.erase(inFlight_.begin());
+        }
+    }
+
+  private:
+    QOpenGLExtraFunctions& gl_;
+    bool fences_ = false;
+    std::vector<GLsync> inFlight_;
+};
 
 // Whether the box lies wholly outside one side of the view volume.
 bool outside(const QMatrix4x4& clip, const Bounds& b) {
@@ -230,6 +265,7 @@ void PreviewView::drawChunks(std::vector<GpuChunk>& chunks, Pass pass, const QMa
     const QMatrix4x4 clip = projection * view;
     QOpenGLShaderProgram* bound = nullptr;
     int sinceFlush = 0;
+    PartFlusher flusher(*context());
     for (const GLuint a : {kPosition, kNormal, kColour}) glEnableVertexAttribArray(a);
     for (GpuChunk& c : chunks) {
         if (outside(clip, c.bounds)) continue;
@@ -261,7 +297,7 @@ void PreviewView::drawChunks(std::vector<GpuChunk>& chunks, Pass pass, const QMa
             first += n;
             sinceFlush += n / perPrimitive;
             if (sinceFlush >= kTrianglesPerFlush) {
-                glFlush();
+                flusher.flush();
                 sinceFlush = 0;
             }
         }
