@@ -47,7 +47,8 @@ for model in small large; do
 done
 cat "$work/large.runs"
 
-for key in triangles first_frame_s orbit_fps still_fps added_MiB after_drawing_MiB coarse_triangles; do
+for key in triangles first_frame_s orbit_fps still_fps added_MiB anon_at_first_frame_MiB file_at_first_frame_MiB \
+    after_drawing_MiB coarse_triangles; do
   printf '%s: large %s, small %s\n' "$key" "$(field "$key" < "$work/large.runs" | median)" \
     "$(field "$key" < "$work/small.runs" | median)"
 done

@@ -9,8 +9,9 @@
 //   - orbiting: a left-button drag of 40 steps, each mouse move waited on
 //     until its frame is on the window, as a user drags;
 //   - held still: 10 frames of the whole model;
-// and the memory the preview added (the peak resident set over what the
-// window held before the press) per triangle. Prints key=value figures.
+// and the memory the preview added: the peak resident set over what the
+// window held before the press, and at the first frame its anonymous part
+// apart from pages of libraries and files. Prints key=value figures.
 
 #include "gui/error_dialog.h"
 #include "preview/preview_view.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     // The peak so far is the conversion's: start it again from here (Linux 4.0 on).
     std::ofstream("/proc/self/clear_refs") << "5";
     const long long before = residentBytes("VmRSS:");
+    const long long anonBefore = residentBytes("RssAnon:"), fileBefore = residentBytes("RssFile:") + residentBytes("RssShmem:");
     if (residentBytes("VmHWM:") > before + (1 << 20)) std::fprintf(stderr, "warning: the peak could not be reset\n");
 
     QElapsedTimer clock;
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
         }
     }
     const long long peak = residentBytes("VmHWM:");
+    const long long anonAtFrame = residentBytes("RssAnon:");
+    const long long fileAtFrame = residentBytes("RssFile:") + residentBytes("RssShmem:");
     const std::int64_t triangles = view->scene()->triangles;
     std::int64_t coarseTriangles = 0;
     for (const auto& c : view->scene()->coarse) coarseTriangles += c.indexCount / 3;
@@ -161,6 +165,8 @@ int main(int argc, char** argv) {
     const double stillFps = kStill / (static_cast<double>(still.nsecsElapsed()) * 1e-9);
     const long long peakAfter = residentBytes("VmHWM:");
 
+    std::printf("anon_at_first_frame_MiB=%.1f file_at_first_frame_MiB=%.1f ", static_cast<double>(anonAtFrame - anonBefore) / (1 << 20),
+                static_cast<double>(fileAtFrame - fileBefore) / (1 << 20));
     std::printf("triangles=%lld first_frame_s=%.3f orbit_fps=%.1f coarse_frames=%d/%d coarse_triangles=%lld still_fps=%.1f view=%dx%d "
                 "added_MiB=%.1f after_drawing_MiB=%.1f\n",
                 static_cast<long long>(triangles), firstFrame, orbitFps, coarseFrames, kSteps, static_cast<long long>(coarseTriangles), stillFps, size.width(),
