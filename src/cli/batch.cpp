@@ -3,6 +3,7 @@
 #include "file_conversion.h"
 #include "output_sinks.h"
 #include "progress_line.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,7 @@ bool endsWithNoCase(const std::string& name, std::string_view suffix) {
 // Two inputs whose scripts would land on one file: on Windows letter case
 // does not tell file names apart.
 std::string collisionKey(const std::filesystem::path& path) {
-    std::string key = path.lexically_normal().string();
+    std::string key = utf8Text(path.lexically_normal());
 #ifdef _WIN32
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
 #endif
@@ -36,10 +37,10 @@ std::string collisionKey(const std::filesystem::path& path) {
 } // namespace
 
 std::filesystem::path scriptPathFor(const std::filesystem::path& input, const std::filesystem::path& folder) {
-    std::string name = input.filename().string();
+    std::string name = utf8Text(input.filename());
     if (endsWithNoCase(name, ".gz")) name.resize(name.size() - 3);
     if (endsWithNoCase(name, ".wrl") || endsWithNoCase(name, ".wrz")) name.resize(name.size() - 4);
-    return folder / (name + ".txt");
+    return folder / pathFromUtf8(name + ".txt");
 }
 
 int runBatch(const BatchRun& run) {
@@ -47,7 +48,7 @@ int runBatch(const BatchRun& run) {
     std::int64_t totalBytes = 0;
     for (const std::string& input : run.inputs) {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(input, ec);
+        const auto size = std::filesystem::file_size(pathFromUtf8(input), ec);
         sizes.push_back(ec ? 0 : static_cast<std::int64_t>(size));
         totalBytes += sizes.back();
     }
@@ -60,7 +61,7 @@ int runBatch(const BatchRun& run) {
     std::error_code made;
     std::filesystem::create_directories(run.folder, made);
     if (made || !std::filesystem::is_directory(run.folder)) {
-        messages.error("Unable to make folder \"" + run.folder.string() +
+        messages.error("Unable to make folder \"" + utf8Text(run.folder) +
                        "\": " + (made ? made.message() : std::string("a file of that name is in the way")));
         return 1;
     }
@@ -71,11 +72,11 @@ int runBatch(const BatchRun& run) {
     std::vector<unsigned char> failed(run.inputs.size(), 0);
     std::map<std::string, std::size_t> claimed;
     for (std::size_t i = 0; i < run.inputs.size(); ++i) {
-        targets.push_back(scriptPathFor(run.inputs[i], run.folder));
+        targets.push_back(scriptPathFor(pathFromUtf8(run.inputs[i]), run.folder));
         const auto [at, added] = claimed.try_emplace(collisionKey(targets.back()), i);
         if (!added) {
             failed[i] = 1;
-            messages.error(run.inputs[i] + ": not converted: its script " + targets.back().string() +
+            messages.error(run.inputs[i] + ": not converted: its script " + utf8Text(targets.back()) +
                            " would replace the script of " + run.inputs[at->second]);
         }
     }

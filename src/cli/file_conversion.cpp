@@ -1,9 +1,11 @@
 #include "file_conversion.h"
 
+#include "console.h"
 #include "convert.h"
 #include "errors.h"
 #include "model_file_source.h"
 #include "progress_line.h"
+#include "utf8_path.h"
 
 #include <cstdio>
 #include <memory>
@@ -14,8 +16,7 @@ namespace wrml {
 void Messages::print(const std::string& line) {
     std::lock_guard hold(lock_);
     if (progressLine_) progressLine_->erase();
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    writeStandardError(line);
 }
 
 void Messages::error(std::string_view text) { print("wrml2lumivex: " + std::string(text) + "\n"); }
@@ -36,8 +37,8 @@ bool convertFile(const std::string& input, ConversionOptions options, ScriptSink
     const std::string name = fromStdin ? std::string("standard input") : input;
     try {
         std::unique_ptr<ModelFileSource> source =
-            fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(input);
-        if (!fromStdin) options.baseFolder = std::filesystem::absolute(input).parent_path();
+            fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(pathFromUtf8(input));
+        if (!fromStdin) options.baseFolder = std::filesystem::absolute(pathFromUtf8(input)).parent_path();
         const ConversionCounts counts = convert(*source, options, sink, progress);
         for (const std::string& warning : counts.warnings) messages.warning(name, warning);
         return true;

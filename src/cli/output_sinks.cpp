@@ -8,19 +8,12 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace wrml {
-
-StandardOutputSink::StandardOutputSink() {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-}
 
 void StandardOutputSink::write(std::string_view block, std::int64_t) {
     // Whole blocks straight to the descriptor: the writer has buffered them already.

@@ -27,10 +27,10 @@ class FileSink final : public ScriptSink {
     std::optional<AtomicFile> file_;
 };
 
-/// Standard output, in binary mode on Windows so CR LF stays as it is.
+/// Standard output, which must be in binary mode on Windows
+/// (useBinaryStandardStreams) so that CR LF stays as it is.
 class StandardOutputSink final : public ScriptSink {
   public:
-    StandardOutputSink();
     void write(std::string_view block, std::int64_t lines) override;
 };
 

@@ -1,23 +1,11 @@
 #include "progress_line.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace wrml {
-
-bool standardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) != 0;
-#endif
-}
 
 std::string ProgressLine::text(std::int64_t done, std::int64_t total, double seconds) {
     char line[96];
@@ -49,15 +37,13 @@ void ProgressLine::step(std::int64_t done) {
     drawn_ = now;
     const std::string line = text(done, total_, std::chrono::duration<double>(now - start_).count());
     const std::size_t width = line.size();
-    std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(drawnWidth_ > width ? drawnWidth_ - width : 0), "");
-    std::fflush(stderr);
+    writeStandardError("\r" + line + std::string(drawnWidth_ > width ? drawnWidth_ - width : 0, ' '));
     drawnWidth_ = std::max(drawnWidth_, width);
 }
 
 void ProgressLine::erase() {
     if (!drawnWidth_) return;
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawnWidth_), "");
-    std::fflush(stderr);
+    writeStandardError("\r" + std::string(drawnWidth_, ' ') + "\r");
     drawnWidth_ = 0;
 }
 

@@ -10,9 +10,6 @@
 
 namespace wrml {
 
-/// Whether standard error is a terminal (a redirected one gets no progress line).
-bool standardErrorIsTerminal();
-
 class ProgressLine final : public ConversionProgress {
   public:
     /// Inputs up to this size finish before a line would help.

@@ -1,12 +1,15 @@
 // wrml2lumivex: the Convert action for batch work and pipelines, on the same
 // engine as the window, with the window's default options.
 #include "batch.h"
+#include "console.h"
 #include "file_conversion.h"
 #include "output_sinks.h"
 #include "progress_line.h"
+#include "utf8_path.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -50,7 +53,8 @@ int run(const Options& options) {
     const bool showProgress = !options.quiet && wrml::standardErrorIsTerminal();
 
     if (!options.outputDir.empty())
-        return wrml::runBatch({options.inputs, options.outputDir, conversion, options.quiet, showProgress});
+        return wrml::runBatch(
+            {options.inputs, wrml::pathFromUtf8(options.outputDir), conversion, options.quiet, showProgress});
 
     const std::string input = options.inputs.empty() ? std::string("-") : options.inputs.front();
     wrml::ProgressLine progress(showProgress);
@@ -60,7 +64,7 @@ int run(const Options& options) {
         wrml::StandardOutputSink sink;
         converted = wrml::convertFile(input, conversion, sink, progress, messages);
     } else {
-        wrml::FileSink sink(options.output);
+        wrml::FileSink sink(wrml::pathFromUtf8(options.output));
         converted = wrml::convertFile(input, conversion, sink, progress, messages);
     }
     progress.erase();
@@ -70,6 +74,7 @@ int run(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    wrml::useBinaryStandardStreams();
     CLI::App app{"Converts a VRML97 (.wrl) model into Lumivex scene script.\n"
                  "Reads FILE, or standard input when FILE is - or missing; gzip-compressed\n"
                  "files are decompressed. Writes the script to OUT, which is replaced only\n"
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
                  "A progress line goes to standard error when it is a terminal and the input\n"
                  "is over 8 MB.",
                  kProgram};
+    // "/x" is a file (a path from the current drive's root), never an option.
+    app.allow_windows_style_options(false);
     Options options;
     app.add_flag("--no-group", options.noGroup, "Do not add the objects to the group");
     app.add_option("--smooth-faces", options.smoothFaces, "Smooth faces (default: yes)")
@@ -101,7 +108,11 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet", options.quiet, "Print neither the scene reader's warnings nor a progress line");
     app.set_version_flag("--version", std::string(kProgram) + " " + WRML_VERSION);
     try {
-        app.parse(argc, argv);
+        // Parsed from the last argument back, as CLI11 takes them.
+        std::vector<std::string> arguments = wrml::utf8Arguments(argc, argv);
+        std::reverse(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        app.parse(arguments);
         checkInputs(options);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
@@ -110,9 +121,8 @@ int main(int argc, char** argv) {
         std::cout << e.what() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what() << '\n'
-                  << kUsage << '\n'
-                  << "Try 'wrml2lumivex --help' for more information.\n";
+        wrml::writeStandardError(std::string(kProgram) + ": " + e.what() + '\n' + kUsage +
+                                 "\nTry 'wrml2lumivex --help' for more information.\n");
         return 2;
     }
     return run(options);

@@ -1,6 +1,7 @@
 #include "atomic_output.h"
 
 #include "errors.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <atomic>
+#include <cwchar>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,10 +23,11 @@
 
 namespace wrml {
 
-void AtomicFile::fail(int error) {
-    throw FileError("Unable to write file \"" + target_.string() + "\": " + std::generic_category().message(error),
-                    ErrorPlace{target_.string(), {}, {}});
+void AtomicFile::fail(const std::string& reason) {
+    throw FileError("Unable to write file \"" + utf8Text(target_) + "\": " + reason, ErrorPlace{utf8Text(target_), {}, {}});
 }
+
+void AtomicFile::fail(int error) { fail(std::generic_category().message(error)); }
 
 #ifndef _WIN32
 
@@ -80,39 +84,109 @@ void AtomicFile::commit() {
 
 #else
 
+namespace {
+
+// The system's words for the errors a user can mend; the rest in errno's,
+// as on other systems.
+int errnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    default:
+        return EIO;
+    }
+}
+
+std::wstring randomSuffix() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t text[32];
+    std::swprintf(text, 32, L".%lx.%x.partial", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(::GetTickCount64()));
+    return text;
+}
+
+} // namespace
+
+void AtomicFile::failWindows(unsigned long error) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE)
+        fail(std::string("it is open in another program"));
+    if (error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) fail(std::string("it is read-only"));
+        // Replacing a file that another program holds open without letting
+        // it be deleted is refused as access, not as sharing.
+        if (attributes != INVALID_FILE_ATTRIBUTES) fail(std::string("it is open in another program, or not ours to replace"));
+    }
+    fail(errnoFor(error));
+}
+
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(target_, ec)) fail(EISDIR);
-    temporary_ = target_;
-    temporary_ += ".partial";
-    fd_ = ::_wopen(temporary_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd_ < 0) fail(errno);
+    // What is there already: a device (NUL, CON) or a pipe is written in
+    // place; a folder is refused. Asking for no access conflicts with no one.
+    const HANDLE existing = ::CreateFileW(target_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        const DWORD type = ::GetFileType(existing);
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool folder = type == FILE_TYPE_DISK && ::GetFileInformationByHandle(existing, &information) &&
+                            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        ::CloseHandle(existing);
+        if (folder) fail(EISDIR);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            handle_ = ::CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+            if (handle_ == INVALID_HANDLE_VALUE) {
+                handle_ = nullptr;
+                failWindows(::GetLastError());
+            }
+            return;
+        }
+    }
+    std::filesystem::path folder = target_.parent_path();
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path name = folder / (L"." + target_.filename().wstring() + randomSuffix());
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = file;
+            temporary_ = std::move(name);
+            return;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS || attempt == 16) failWindows(error);
+    }
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::_close(fd_);
-    if (!committed_) {
-        std::error_code ec;
-        std::filesystem::remove(temporary_, ec);
-    }
+    if (handle_) ::CloseHandle(handle_);
+    if (!committed_ && !temporary_.empty()) ::DeleteFileW(temporary_.c_str());
 }
 
 void AtomicFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        const int n = ::_write(fd_, bytes.data(), chunk);
-        if (n < 0) fail(errno);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) failWindows(::GetLastError());
+        bytes.remove_prefix(written);
     }
 }
 
 void AtomicFile::commit() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::_close(fd) != 0) fail(errno);
-    std::error_code ec;
-    std::filesystem::rename(temporary_, target_, ec);
-    if (ec) fail(EIO);
+    const HANDLE file = handle_;
+    handle_ = nullptr;
+    if (!::CloseHandle(file)) failWindows(::GetLastError());
+    // One step that shows readers the old file or the whole new one.
+    if (!temporary_.empty() && !::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        failWindows(::GetLastError());
     committed_ = true;
 }
 

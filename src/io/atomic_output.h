@@ -21,15 +21,22 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(std::string_view bytes);
-    /// Makes the file the target, with the mode a new file would get.
+    /// Makes the file the target, with the mode a new file would get. On
+    /// Windows a target open in another program is an error saying so.
     void commit();
 
   private:
     [[noreturn]] void fail(int error);
+    [[noreturn]] void fail(const std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path temporary_; // empty when written in place
+#ifdef _WIN32
+    void* handle_ = nullptr; // a HANDLE
+    [[noreturn]] void failWindows(unsigned long error);
+#else
     int fd_ = -1;
+#endif
     bool committed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "piece_reader.h"
 
 #include "file_messages.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +38,7 @@ std::uint64_t regularFileSize(std::FILE* file) {
 } // namespace
 
 PieceReader PieceReader::open(const std::filesystem::path& path, std::size_t piece) {
-    PieceReader reader(path.string(), std::max<std::size_t>(piece, 1));
+    PieceReader reader(utf8Text(path), std::max<std::size_t>(piece, 1));
     // fopen opens a folder on some systems and only the first read fails.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))

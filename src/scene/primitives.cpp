@@ -1,5 +1,7 @@
 #include "primitives.h"
 
+#include "angles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -26,7 +28,8 @@ double angleOf(int i) { return 2 * std::numbers::pi * i / kRoundSegments; }
 std::int32_t addRing(Mesh& mesh, double radius, double y) {
     const auto first = static_cast<std::int32_t>(mesh.points.size() / 3);
     for (int i = 0; i < kRoundSegments; ++i) {
-        addPoint(mesh, radius * std::sin(angleOf(i)), y, radius * std::cos(angleOf(i)));
+        const SinCos a = sinCos(angleOf(i));
+        addPoint(mesh, radius * a.sin, y, radius * a.cos);
     }
     return first;
 }
@@ -62,8 +65,8 @@ void makeSphere(float radius, Mesh& mesh) {
     addPoint(mesh, 0, radius, 0);
     std::int32_t previous = -1;
     for (int j = 1; j < bands; ++j) {
-        const double theta = std::numbers::pi * j / bands;
-        const std::int32_t ring = addRing(mesh, radius * std::sin(theta), radius * std::cos(theta));
+        const SinCos theta = sinCos(std::numbers::pi * j / bands);
+        const std::int32_t ring = addRing(mesh, radius * theta.sin, radius * theta.cos);
         for (int i = 0; i < kRoundSegments; ++i) {
             if (previous < 0) {
                 addTriangle(mesh, 0, ringAt(ring, i), ringAt(ring, i + 1));
@@ -154,7 +157,7 @@ Vec3 normalized(Vec3 a) {
 }
 // Rotation by angle about a unit axis (Rodrigues).
 Vec3 rotate(Vec3 v, Vec3 axis, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
+    const auto [s, c] = sinCos(angle);
     const Vec3 k = crossProduct(axis, v);
     const double d = dot(axis, v) * (1 - c);
     return {v.x * c + k.x * s + axis.x * d, v.y * c + k.y * s + axis.y * d,

@@ -4,9 +4,11 @@
 #include "errors.h"
 #include "parser.h"
 #include "scene_error.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace wrml::scene {
 
@@ -54,6 +56,22 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+// The path after a drive letter: "C:\\models\\part.wrl", "C:/models/part.wrl",
+// "file:///C:/models/part.wrl".
+std::optional<std::string_view> afterDrive(std::string_view url) {
+    for (const std::string_view prefix : {"file:///", "file://localhost/", "file:/"})
+        if (url.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            url.remove_prefix(prefix.size());
+            break;
+        }
+    if (url.size() < 3 || !std::isalpha(static_cast<unsigned char>(url[0])) || url[1] != ':' ||
+        (url[2] != '\\' && url[2] != '/'))
+        return std::nullopt;
+    return url.substr(3);
+}
+
 bool hasScheme(std::string_view url) {
     const std::size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
@@ -66,6 +84,30 @@ bool hasScheme(std::string_view url) {
 
 std::optional<fs::path> SceneContext::localPath(const Document& from, std::string_view url,
                                                 std::string& whyNot) const {
+    if (const auto rest = afterDrive(url)) {
+        // A path on the machine the model was made on, which the model's
+        // own folder stands in for here: the longest tail of the path that
+        // is there, or else the file of its name (which a warning then says
+        // is missing). Nothing outside the folder is read.
+        if (!from.folder) {
+            whyNot = "text that was not opened from a file has no folder for " + quoted(url);
+            return std::nullopt;
+        }
+        const fs::path tail = pathFromUtf8(decodeUrlPath(*rest)).relative_path().lexically_normal();
+        std::vector<fs::path> parts;
+        for (const fs::path& part : tail)
+            if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+        if (parts.empty()) {
+            whyNot = "an empty url";
+            return std::nullopt;
+        }
+        for (std::size_t first = 0; first < parts.size(); ++first) {
+            fs::path candidate = *from.folder;
+            for (std::size_t i = first; i < parts.size(); ++i) candidate /= parts[i];
+            std::error_code ec;
+            if (first + 1 == parts.size() || fs::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+        }
+    }
     if (hasScheme(url) || url.starts_with('/') || url.starts_with('\\')) {
         whyNot = quoted(url) + " is not a relative local url";
         return std::nullopt;
@@ -79,7 +121,7 @@ std::optional<fs::path> SceneContext::localPath(const Document& from, std::strin
         whyNot = "an empty url";
         return std::nullopt;
     }
-    return (*from.folder / fs::path(path)).lexically_normal();
+    return (*from.folder / pathFromUtf8(path)).lexically_normal();
 }
 
 const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bool& isLoop) {
@@ -95,8 +137,8 @@ const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bo
     if (std::find(active_.begin(), active_.end(), key) != active_.end()) {
         isLoop = true;
         whyNot.clear();
-        for (const auto& p : active_) whyNot += p.filename().string() + " -> ";
-        whyNot += key.filename().string();
+        for (const auto& p : active_) whyNot += utf8Text(p.filename()) + " -> ";
+        whyNot += utf8Text(key.filename());
         return nullptr;
     }
     std::string text;
@@ -109,7 +151,7 @@ const Document* SceneContext::load(const fs::path& path, std::string& whyNot, bo
     Document& doc = documents_.emplace_back();
     doc.ownedText = std::move(text);
     doc.text = doc.ownedText;
-    doc.name = path.filename().string();
+    doc.name = utf8Text(path.filename());
     doc.folder = path.parent_path();
     active_.push_back(key);
     try {

@@ -1,5 +1,7 @@
 #include "transform.h"
 
+#include "angles.h"
+
 #include <cmath>
 
 namespace wrml::scene {
@@ -54,7 +56,8 @@ Affine rotation(double x, double y, double z, double angle) {
     x /= len;
     y /= len;
     z /= len;
-    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    const auto [s, c] = sinCos(angle);
+    const double t = 1 - c;
     a.m[0][0] = t * x * x + c;
     a.m[0][1] = t * x * y - s * z;
     a.m[0][2] = t * x * z + s * y;

@@ -6,6 +6,7 @@
 #include "primitives.h"
 #include "scene_error.h"
 #include "transform.h"
+#include "utf8_path.h"
 #include "vrml1_faces.h"
 #include "vrml1_parser.h"
 
@@ -229,8 +230,8 @@ class Reader {
         if (ec) key = *path;
         if (std::find(active_.begin(), active_.end(), key) != active_.end()) {
             std::string chain;
-            for (const auto& p : active_) chain += p.filename().string() + " -> ";
-            warn(doc, node, "WWWInline \"" + url + "\" includes itself (" + chain + key.filename().string() +
+            for (const auto& p : active_) chain += utf8Text(p.filename()) + " -> ";
+            warn(doc, node, "WWWInline \"" + url + "\" includes itself (" + chain + utf8Text(key.filename()) +
                                 "); skipped");
             return;
         }
@@ -261,7 +262,7 @@ class Reader {
         Document& d = documents_.emplace_back();
         d.ownedText = std::move(text);
         d.text = d.ownedText;
-        d.name = path.filename().string();
+        d.name = utf8Text(path.filename());
         d.folder = path.parent_path();
         Inlined& in = loaded_[key];
         in.doc = &d;

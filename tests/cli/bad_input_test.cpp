@@ -1,13 +1,17 @@
 // Files people hand the converter by mistake or damaged: each gives the exact
 // result below, and a failed run leaves no output file.
 #include "file_bytes.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +55,8 @@ const BadInput kCases[] = {
      "wrml2lumivex: Unable to read file \"%\": it is not a text file (it holds NUL bytes)\n", nullptr},
     {"program", [] { return std::string("\x7F" "ELF\2\1\1\0\0\0\0\0\0\0\0\0", 16); }, "scene", 1,
      "wrml2lumivex: Unable to read file \"%\": it is not a text file (it holds NUL bytes)\n", nullptr},
-    {"nul.wrl", [] { return kHeader + std::string("Shape {\0}", 9); }, "scene", 1,
+    // Not "nul.wrl": Windows takes that name for its null device.
+    {"zero.wrl", [] { return kHeader + std::string("Shape {\0}", 9); }, "scene", 1,
      "wrml2lumivex: Unable to read file \"%\": it is not a text file (it holds NUL bytes)\n", nullptr},
     {"utf16.wrl", [] { return std::string("#\0V\0R\0M\0L\0 \0V\0\x32\0\n\0", 18); }, "lines", 1,
      "wrml2lumivex: Unable to read file \"%\": it looks like UTF-16 text without a byte-order mark\n",
@@ -112,15 +117,15 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, GiveTheirExactResult) {
     const BadInput& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("wrml-bad-" + std::to_string(::getpid()));
+    // A folder of its own: CTest runs the cases in parallel processes.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    const fs::path dir = fs::temp_directory_path() / ("wrml-bad-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / c.name, std::ios::binary) << c.bytes();
-    const std::string cmd = "cd '" + dir.string() + "' && '" WRML_CLI_PATH "' --reader " + c.reader +
-                            " -o out.lvx '" + c.name + "' 2>stderr.txt";
-    const int raw = std::system(cmd.c_str());
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const std::string err = fileBytes(dir / "stderr.txt");
+    const auto [status, out, err] =
+        wrml::test_support::runCommand(WRML_CLI_PATH, {"--reader", c.reader, "-o", "out.lvx", c.name}, dir, {}, true);
     const std::string expectedErr = expand(c.err, c.name);
     EXPECT_EQ(status, c.status);
     if (expectedErr.ends_with("..."))
@@ -144,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Command, BadInputs, ::testing::ValuesIn(kCases),
                              return n;
                          });
 
+#ifndef _WIN32
 TEST(BadInputsAsUser, UnreadableFileIsNamed) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; run as a user to check this";
     const fs::path file = fs::temp_directory_path() / ("wrml-locked-" + std::to_string(::getpid()) + ".wrl");
@@ -154,5 +160,6 @@ TEST(BadInputsAsUser, UnreadableFileIsNamed) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     fs::remove(file);
 }
+#endif
 
 } // namespace

@@ -1,15 +1,15 @@
 // The wrml2lumivex command, run as a user runs it.
 #include "file_bytes.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,10 +19,7 @@ using wrml::test_support::fileBytes;
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = wrml::test_support::CommandResult;
 
 class Command : public ::testing::Test {
   protected:
@@ -34,15 +31,13 @@ class Command : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the command with `args` (already shell-quoted) in the test's folder.
-    Result run(const std::string& args) {
-        const std::string cmd = "cd '" + dir.string() + "' && '" WRML_CLI_PATH "' " + args +
-                                " >stdout.bin 2>stderr.txt";
-        const int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fileBytes(dir / "stdout.bin"),
-                 fileBytes(dir / "stderr.txt")};
-        fs::remove(dir / "stdout.bin");
-        fs::remove(dir / "stderr.txt");
+    // Runs the command with `args` in the test's folder, standard input from `input`.
+    Result run(const std::vector<std::string>& args, const std::optional<fs::path>& input = std::nullopt) {
+        Result r = wrml::test_support::runCommand(WRML_CLI_PATH, args, dir, input, true);
+#ifdef _WIN32
+        // Paths the command makes are Windows's; the expectations spell them with "/".
+        std::replace(r.err.begin(), r.err.end(), '\\', '/');
+#endif
         return r;
     }
 
@@ -58,34 +53,42 @@ class Command : public ::testing::Test {
 };
 
 TEST_F(Command, WritesTheScriptToStandardOutput) {
-    for (const std::string& args : {"'" + example.string() + "'", "- < '" + example.string() + "'",
-                                    "< '" + example.string() + "'"}) {
-        const Result r = run(args);
-        EXPECT_EQ(r.status, 0) << args;
-        EXPECT_EQ(r.out, expected) << args;
+    const struct {
+        std::vector<std::string> args;
+        std::optional<fs::path> input;
+    } cases[] = {{{example.string()}, {}}, {{"-"}, example}, {{}, example}};
+    for (const auto& c : cases) {
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << c.args.size();
+        EXPECT_EQ(r.out, expected) << c.args.size();
         EXPECT_EQ(r.err, "");
     }
 }
 
 TEST_F(Command, OptionsMatchTheWindowsControls) {
-    const Result r = run("--no-group --smooth-faces no '" + example.string() + "'");
+    const Result r = run({"--no-group", "--smooth-faces", "no", example.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\r\nobj.start(1)\r\nv 0 0 0 \r\n"), std::string::npos);
     EXPECT_NE(r.out.find("csoport() DEF PLANT\r\ncsoport.v\xC3\xA9ge\r\n"), std::string::npos);
 }
 
 TEST_F(Command, OutputFileIsWrittenWhole) {
-    const Result r = run("-o out.lvx '" + example.string() + "'");
+    const Result r = run({"-o", "out.lvx", example.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(fileBytes(dir / "out.lvx"), expected);
 }
 
 TEST_F(Command, OutputToADeviceWritesInPlace) {
-    const Result r = run("-o /dev/null '" + example.string() + "'");
+#ifdef _WIN32
+    const Result r = run({"-o", "NUL", example.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+#else
+    const Result r = run({"-o", "/dev/null", example.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    const Result folder = run("-o . '" + example.string() + "'");
+#endif
+    const Result folder = run({"-o", ".", example.string()});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "wrml2lumivex: Unable to write file \".\": Is a directory\n");
 }
@@ -94,7 +97,7 @@ TEST_F(Command, ConversionErrorWritesNothing) {
     write("bad.wrl", badColour);
     write("keep.lvx", "previous result");
     for (const std::string target : {"new.lvx", "keep.lvx"}) {
-        const Result r = run("-o " + target + " bad.wrl");
+        const Result r = run({"-o", target, "bad.wrl"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "wrml2lumivex: bad.wrl: \"0,8x\" is an invalid float\n");
         EXPECT_EQ(r.out, "");
@@ -105,33 +108,33 @@ TEST_F(Command, ConversionErrorWritesNothing) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
 
-    const Result piped = run("< bad.wrl");
+    const Result piped = run({}, dir / "bad.wrl");
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, "");
     EXPECT_EQ(piped.err, "wrml2lumivex: standard input: \"0,8x\" is an invalid float\n");
 }
 
 TEST_F(Command, UnreadableInputIsNamed) {
-    const Result missing = run("nowhere.wrl");
+    const Result missing = run({"nowhere.wrl"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               "wrml2lumivex: Unable to open file \"nowhere.wrl\": No such file or directory\n");
-    const Result folder = run(".");
+    const Result folder = run({"."});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "wrml2lumivex: Unable to open file \".\": Is a directory\n");
-    const Result unwritable = run("-o no/such/folder/out.lvx '" + example.string() + "'");
+    const Result unwritable = run({"-o", "no/such/folder/out.lvx", example.string()});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("no/such/folder/out.lvx"), std::string::npos) << unwritable.err;
 }
 
 TEST_F(Command, BadUsageExitsWithTwo) {
-    for (const char* args :
-         {"--smooth-faces maybe x.wrl", "--frobnicate", "a.wrl b.wrl", "-o", "--reader vrml x.wrl"}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--smooth-faces", "maybe", "x.wrl"}, {"--frobnicate"}, {"a.wrl", "b.wrl"}, {"-o"}, {"--reader", "vrml", "x.wrl"}}) {
         const Result r = run(args);
-        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_NE(r.err.find("Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no]"),
                   std::string::npos)
-            << args << ": " << r.err;
+            << args.front() << ": " << r.err;
         EXPECT_EQ(r.out, "");
     }
 }
@@ -139,11 +142,11 @@ TEST_F(Command, BadUsageExitsWithTwo) {
 TEST_F(Command, SceneReaderWarnsOnStandardError) {
     write("scene.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 2 2 2 } }\n"
                        "Shape { geometry PointSet {} }\n");
-    const Result lines = run("scene.wrl");
+    const Result lines = run({"scene.wrl"});
     EXPECT_EQ(lines.status, 0);
     EXPECT_EQ(lines.out.find("f "), std::string::npos) << "the line layout finds no faces here";
 
-    const Result scene = run("--reader scene scene.wrl");
+    const Result scene = run({"--reader", "scene", "scene.wrl"});
     EXPECT_EQ(scene.status, 0) << scene.err;
     std::size_t faces = 0;
     for (std::size_t at = scene.out.find("\r\nf "); at != std::string::npos;
@@ -153,7 +156,7 @@ TEST_F(Command, SceneReaderWarnsOnStandardError) {
     EXPECT_EQ(scene.err.rfind("wrml2lumivex: scene.wrl: warning: ", 0), 0u) << scene.err;
     EXPECT_NE(scene.err.find("PointSet"), std::string::npos) << scene.err;
 
-    const Result quiet = run("--reader scene --quiet scene.wrl");
+    const Result quiet = run({"--reader", "scene", "--quiet", "scene.wrl"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, scene.out);
@@ -161,7 +164,7 @@ TEST_F(Command, SceneReaderWarnsOnStandardError) {
 
 TEST_F(Command, SceneReaderErrorsNameTheLine) {
     write("broken.wrl", "#VRML V2.0 utf8\nShape {\n  geometry Box { size 2 2 2 }\n");
-    const Result r = run("--reader scene -o out.lvx broken.wrl");
+    const Result r = run({"--reader", "scene", "-o", "out.lvx", "broken.wrl"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("wrml2lumivex: broken.wrl: line ", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.lvx"));
@@ -175,9 +178,14 @@ TEST_F(Command, DeepButLegalSceneConvertsOnASmallStack) {
     text += "Shape { geometry Box { } }";
     for (int i = 0; i < 990; ++i) text += " ] }";
     write("deep.wrl", text + "\n");
+#ifdef _WIN32
+    // The main thread's stack is 1 MiB there already.
+    ASSERT_EQ(run({"--reader", "scene", "-o", "out.lvx", "deep.wrl"}).status, 0);
+#else
     const std::string cmd = "cd '" + dir.string() + "' && ulimit -s 1024 && '" WRML_CLI_PATH
                             "' --reader scene -o out.lvx deep.wrl";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+#endif
     const std::string out = fileBytes(dir / "out.lvx");
     std::size_t faces = 0;
     for (std::size_t at = out.find("\r\nf "); at != std::string::npos; at = out.find("\r\nf ", at + 1))
@@ -188,7 +196,7 @@ TEST_F(Command, DeepButLegalSceneConvertsOnASmallStack) {
 TEST_F(Command, StandardOutputHasTheLinesWrittenBeforeAnError) {
     // The first shape converts; the second's colour is refused.
     write("half.wrl", "#VRML V2.0 utf8\n  point [\n    1 2 3\n  ]\n" + badColour.substr(16));
-    const Result r = run("half.wrl");
+    const Result r = run({"half.wrl"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n");
     EXPECT_EQ(r.err, "wrml2lumivex: half.wrl: \"0,8x\" is an invalid float\n");
@@ -206,8 +214,8 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     }
     fs::copy_file(example, dir / "in" / "other" / "first.wrl");
     write("out/packed.txt", "an older script");
-    const Result r = run("--output-dir out in/first.wrl in/bad.wrl in/CAPS.WRL in/packed.wrl.gz missing.wrl "
-                         "in/other/first.wrl");
+    const Result r = run({"--output-dir", "out", "in/first.wrl", "in/bad.wrl", "in/CAPS.WRL", "in/packed.wrl.gz",
+                          "missing.wrl", "in/other/first.wrl"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), expected);
@@ -229,20 +237,21 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out")) ++files;
     EXPECT_EQ(files, 3) << "a temporary file was left behind";
 
-    const Result good = run("--no-group --output-dir out in/first.wrl");
+    const Result good = run({"--no-group", "--output-dir", "out", "in/first.wrl"});
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), run("--no-group in/first.wrl").out);
+    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), run({"--no-group", "in/first.wrl"}).out);
 }
 
 TEST_F(Command, OutputDirUsageErrors) {
-    for (const char* args : {"--output-dir out", "--output-dir out -o x.txt a.wrl", "--output-dir out -"}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--output-dir", "out"}, {"--output-dir", "out", "-o", "x.txt", "a.wrl"}, {"--output-dir", "out", "-"}}) {
         const Result r = run(args);
-        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_NE(r.err.find("Usage: wrml2lumivex"), std::string::npos) << r.err;
     }
     write("blocker", "a file where the folder should go");
-    const Result r = run("--output-dir blocker '" + example.string() + "'");
+    const Result r = run({"--output-dir", "blocker", example.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unable to make folder \"blocker\""), std::string::npos) << r.err;
 }
@@ -250,7 +259,10 @@ TEST_F(Command, OutputDirUsageErrors) {
 TEST_F(Command, ProgressLineOnATerminalOnly) {
     // Large models with standard error on a terminal (script(1) gives one).
     // The script goes to a pipe read only after a second, so the run lasts
-    // long enough to draw the line.
+    // long enough to draw the line. (Windows's console: its own test.)
+#ifdef _WIN32
+    GTEST_SKIP() << "script(1) is Linux's; the Windows cases draw on a console";
+#endif
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
     std::string layout = "#VRML V2.0 utf8\n";
     while (layout.size() < 12'000'000) layout += "  point [\n        0.123456 0.654321 -0.5\n";
@@ -260,33 +272,39 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
         scene += "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
                  "coordIndex [ 0 1 2 ] } }\n";
     write("scene.wrl", scene);
-    auto onTerminal = [&](const std::string& args) {
-        const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "' " + args +
-                                " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << args;
+    auto onTerminal = [&](const std::vector<std::string>& args) {
+        std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "'";
+        for (const std::string& a : args) cmd += " " + a;
+        cmd += " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << args.back();
         return fileBytes(dir / "tty.txt");
     };
-    for (const std::string args : {"large.wrl", "--reader scene scene.wrl"}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"large.wrl"}, {"--reader", "scene", "scene.wrl"}}) {
         const std::string tty = onTerminal(args);
-        EXPECT_NE(tty.find("%  "), std::string::npos) << args << ": " << tty;
-        EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args << ": " << tty;
-        EXPECT_NE(tty.find(" left"), std::string::npos) << args << ": " << tty;
+        EXPECT_NE(tty.find("%  "), std::string::npos) << args.back() << ": " << tty;
+        EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args.back() << ": " << tty;
+        EXPECT_NE(tty.find(" left"), std::string::npos) << args.back() << ": " << tty;
         EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
-        EXPECT_EQ(fileBytes(dir / "out.lvx"), run(args).out) << args;
-        EXPECT_EQ(onTerminal("--quiet " + args), "") << args;
+        EXPECT_EQ(fileBytes(dir / "out.lvx"), run(args).out) << args.back();
+        std::vector<std::string> quiet = args;
+        quiet.insert(quiet.begin(), "--quiet");
+        EXPECT_EQ(onTerminal(quiet), "") << args.back();
         // Not a terminal: nothing, as every other test here shows too.
-        EXPECT_EQ(run("-o out.lvx " + args).err, "") << args;
+        std::vector<std::string> toFile = args;
+        toFile.insert(toFile.begin(), {"-o", "out.lvx"});
+        EXPECT_EQ(run(toFile).err, "") << args.back();
     }
 }
 
 TEST_F(Command, HelpAndVersion) {
-    const Result help = run("--help");
+    const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth-faces"), std::string::npos);
     EXPECT_NE(help.out.find("--no-group"), std::string::npos);
     EXPECT_NE(help.out.find("--output-dir"), std::string::npos);
     EXPECT_NE(help.out.find("the lines written before it"), std::string::npos) << help.out;
-    const Result version = run("--version");
+    const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "wrml2lumivex 1.0.0\n");
 }

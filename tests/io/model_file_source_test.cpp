@@ -212,6 +212,12 @@ TEST_F(ModelFileSourceFiles, StandardInput) {
     EXPECT_EQ(source->totalBytes(), bytes.size()); // a regular file behind it
     EXPECT_EQ(readAll(*source), "#VRML V2.0 utf8\r\n");
     EXPECT_EQ(source->bytesRead(), bytes.size());
+    // Let go of the file, which Windows would not delete while it is open.
+#ifdef _WIN32
+    std::freopen("NUL", "rb", stdin);
+#else
+    std::freopen("/dev/null", "rb", stdin);
+#endif
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "transform.h"
+#include "angles.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,30 @@ TEST(Transform, MirroringHasNegativeDeterminant) {
     EXPECT_LT(scaling(-1, 1, 1).determinant(), 0);
     EXPECT_GT((rotation(1, 2, 3, 0.7) * scaling(2, 3, 4)).determinant(), 0);
     EXPECT_TRUE(rotation(0, 0, 0, 1).isIdentity());
+}
+
+} // namespace
+} // namespace wrml::scene
+
+namespace wrml::scene {
+namespace {
+
+TEST(SinCos, ExactNearTheZerosAndCloseEverywhere) {
+    // The values a correctly rounded library gives where the results are
+    // nearly zero, which MinGW's missed.
+    const double pi = 3.141592653589793;
+    EXPECT_EQ(sinCos(pi).sin, 1.2246467991473532e-16);
+    EXPECT_EQ(sinCos(pi / 2).cos, 6.123233995736766e-17);
+    EXPECT_EQ(sinCos(2 * pi).sin, -2.4492935982947064e-16);
+    EXPECT_EQ(sinCos(-pi).sin, -1.2246467991473532e-16);
+    EXPECT_EQ(sinCos(0.0).sin, 0.0);
+    EXPECT_EQ(sinCos(0.0).cos, 1.0);
+    // Elsewhere within a few units in the last place of the library's.
+    for (double x = -20; x < 20; x += 0.001) {
+        const SinCos r = sinCos(x);
+        EXPECT_NEAR(r.sin, std::sin(x), 4e-16) << x;
+        EXPECT_NEAR(r.cos, std::cos(x), 4e-16) << x;
+    }
 }
 
 } // namespace
