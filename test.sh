@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest: the
 # release build, the same suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
-# WRML_SKIP_SANITIZERS=1 or WRML_SKIP_FUZZ=1 leave those steps out locally.
+# UndefinedBehaviorSanitizer, each fuzzer for a bounded time, and the
+# engine, the command and their tests cross-built for Windows and run under
+# Wine, with the release archive. WRML_SKIP_SANITIZERS=1, WRML_SKIP_FUZZ=1
+# or WRML_SKIP_WINDOWS=1 leave those steps out locally.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 
@@ -43,4 +45,11 @@ if [ "${WRML_SKIP_FUZZ:-0}" != 1 ]; then
     -DWRML_BUILD_FUZZERS=ON -DWRML_FUZZ_SECONDS="${WRML_FUZZ_SECONDS:-60}" \
     -DWRML_BUILD_GUI=OFF -DWRML_BUILD_TESTS=OFF -DWRML_BUILD_BENCHMARKS=OFF
   (cd "$WRML_FUZZ_BUILD" && ctest --output-on-failure -j"$jobs" -L fuzz)
+fi
+
+if [ "${WRML_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== Windows: cross-built with mingw-w64, tests under Wine, the release archive"
+  wrml_build "$WRML_WINDOWS_BUILD" -DCMAKE_TOOLCHAIN_FILE="$WRML_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DWRML_STATIC_RUNTIME=ON -DWRML_BUILD_GUI=OFF -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=OFF
+  (cd "$WRML_WINDOWS_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 900)
 fi

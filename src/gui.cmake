@@ -65,7 +65,41 @@ add_executable(wrml_screenshot EXCLUDE_FROM_ALL src/gui/screenshot_main.cpp)
 target_link_libraries(wrml_screenshot PRIVATE wrml_window)
 
 include(GNUInstallDirs)
-install(TARGETS wrmltolumivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # A folder that runs as it is: the program, Qt's DLLs and plugins beside it
+  # (windeployqt), and QScintilla's DLL, which windeployqt does not know.
+  install(TARGETS wrmltolumivex RUNTIME DESTINATION .)
+  find_program(WRML_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${QT6_INSTALL_PREFIX}/bin")
+  # MinGW's runtime DLLs come with windeployqt; MSVC's from CMake, below,
+  # where windeployqt would only add the redistributable's installer.
+  set(_deploy_runtime "")
+  if(MSVC)
+    set(_deploy_runtime --no-compiler-runtime)
+  endif()
+  if(WRML_WINDEPLOYQT)
+    install(CODE "
+      execute_process(COMMAND \"${WRML_WINDEPLOYQT}\" --no-translations ${_deploy_runtime}
+                              --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/wrmltolumivex.exe\"
+                      RESULT_VARIABLE deployed)
+      if(NOT deployed EQUAL 0)
+        message(FATAL_ERROR \"windeployqt failed (\${deployed})\")
+      endif()")
+  else()
+    message(WARNING "windeployqt was not found: the installed window will lack Qt's DLLs")
+  endif()
+  get_filename_component(_qsci_dir "${QSCINTILLA_LIBRARY}" DIRECTORY)
+  find_file(WRML_QSCINTILLA_DLL NAMES qscintilla2_qt6.dll qscintilla2_qt6d.dll
+            HINTS "${_qsci_dir}" "${_qsci_dir}/../bin" NO_DEFAULT_PATH)
+  if(WRML_QSCINTILLA_DLL)
+    install(FILES "${WRML_QSCINTILLA_DLL}" DESTINATION .)
+  endif()
+  if(MSVC)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+    include(InstallRequiredSystemLibraries)
+  endif()
+else()
+  install(TARGETS wrmltolumivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(UNIX AND NOT APPLE)
   install(FILES ${WRML_RESOURCES}/wrmltolumivex.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

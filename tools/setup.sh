@@ -7,6 +7,7 @@ WRML_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WRML_BUILD="${WRML_BUILD:-$WRML_ROOT/build}"
 WRML_ASAN_BUILD="${WRML_ASAN_BUILD:-$WRML_ROOT/build-asan}"
 WRML_FUZZ_BUILD="${WRML_FUZZ_BUILD:-$WRML_ROOT/build-fuzz}"
+WRML_WINDOWS_BUILD="${WRML_WINDOWS_BUILD:-$WRML_ROOT/build-windows}"
 
 wrml_packages=(
   cmake g++ make pkg-config
@@ -15,6 +16,7 @@ wrml_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6opengl6-dev libgl1-mesa-dri libqscintilla2-qt6-dev
   xvfb xauth fonts-dejavu-core time
   clang libclang-rt-14-dev libfuzzer-14-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 util-linux
 )
 
 wrml_install_missing() {

@@ -120,11 +120,16 @@ void AtomicFile::failWindows(unsigned long error) {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE)
         fail(std::string("it is open in another program"));
     if (error == ERROR_ACCESS_DENIED) {
+        // Replacing a file that another program holds open, without letting
+        // it be deleted, is refused as access: asking for the right to
+        // delete it tells the two apart.
         const DWORD attributes = ::GetFileAttributesW(target_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) fail(std::string("it is read-only"));
-        // Replacing a file that another program holds open without letting
-        // it be deleted is refused as access, not as sharing.
-        if (attributes != INVALID_FILE_ATTRIBUTES) fail(std::string("it is open in another program, or not ours to replace"));
+        const HANDLE probe = ::CreateFileW(target_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            fail(std::string("it is open in another program"));
+        if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
     }
     fail(errnoFor(error));
 }

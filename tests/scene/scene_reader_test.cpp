@@ -152,6 +152,25 @@ TEST(SceneReader, InlineThatCannotBeReadIsSkippedWithAWarning) {
         << joined(typed.warnings);
 }
 
+TEST(SceneReader, InlineUrlsInWindowsSpellingAreFoundInTheModelsFolder) {
+    // Backslashes, and the drive letters of the machine a model was made on:
+    // the longest tail of the path that is in the model's folder, or the
+    // file of its name; nothing outside the folder.
+    TempFolder dir;
+    dir.write("parts/wheel.wrl", std::string(kHeader) + kTriangle);
+    dir.write("door.wrl", std::string(kHeader) + "Transform { translation 5 0 0 children [ " + kTriangle + " ] }");
+    const auto r = readBoth(std::string(kHeader) + "Inline { url \"parts\\\\wheel.wrl\" }\r\n"
+                                                   "Inline { url \"C:\\\\Users\\\\me\\\\car\\\\parts\\\\wheel.wrl\" }\r\n"
+                                                   "Inline { url \"file:///D:/car/door.wrl\" }\r\n"
+                                                   "Inline { url \"E:/car/missing.wrl\" }\r\n",
+                            dir.path());
+    ASSERT_EQ(r.objects.size(), 3u) << joined(r.warnings);
+    EXPECT_EQ(r.objects[2].points[0][0], 5);
+    ASSERT_EQ(r.warnings.size(), 1u) << joined(r.warnings);
+    EXPECT_TRUE(r.warnings[0].starts_with("line 5, column 1: Inline skipped: Unable to open file")) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find("missing.wrl"), std::string::npos) << r.warnings[0];
+}
+
 TEST(SceneReader, InlineLoopIsSkippedWhereItCloses) {
     TempFolder dir;
     dir.write("a.wrl", std::string(kHeader) + "Group { children [ Inline { url \"b.wrl\" } " + kTriangle + " ] }");
