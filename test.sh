@@ -25,9 +25,13 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY="$display"
 fi
 
+step_started=$SECONDS
+step_done() { echo "== $1: $((SECONDS - step_started)) s"; step_started=$SECONDS; }
+
 echo "== release build and tests"
 wrml_build "$WRML_BUILD" -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=ON
 (cd "$WRML_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 600)
+step_done "release build and tests"
 
 if [ "${WRML_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -37,6 +41,7 @@ if [ "${WRML_SKIP_SANITIZERS:-0}" != 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$WRML_ROOT/tests/sanitizer/lsan.supp:print_suppressions=0"
   (cd "$WRML_ASAN_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  step_done "sanitizers"
 fi
 
 if [ "${WRML_SKIP_FUZZ:-0}" != 1 ]; then
@@ -45,6 +50,7 @@ if [ "${WRML_SKIP_FUZZ:-0}" != 1 ]; then
     -DWRML_BUILD_FUZZERS=ON -DWRML_FUZZ_SECONDS="${WRML_FUZZ_SECONDS:-60}" \
     -DWRML_BUILD_GUI=OFF -DWRML_BUILD_TESTS=OFF -DWRML_BUILD_BENCHMARKS=OFF
   (cd "$WRML_FUZZ_BUILD" && ctest --output-on-failure -j"$jobs" -L fuzz)
+  step_done "fuzzers"
 fi
 
 if [ "${WRML_SKIP_WINDOWS:-0}" != 1 ]; then
@@ -52,4 +58,5 @@ if [ "${WRML_SKIP_WINDOWS:-0}" != 1 ]; then
   wrml_build "$WRML_WINDOWS_BUILD" -DCMAKE_TOOLCHAIN_FILE="$WRML_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DWRML_STATIC_RUNTIME=ON -DWRML_BUILD_GUI=OFF -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=OFF
   (cd "$WRML_WINDOWS_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  step_done "Windows"
 fi
