@@ -15,14 +15,9 @@ jobs="$(nproc)"
 # The preview's tests draw with a real OpenGL driver (Mesa's), on an X
 # server: without a display, one of our own.
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  export DISPLAY="$display"
+  source "$(dirname "$0")/tools/xvfb.sh"
+  wrml_start_xvfb
+  trap 'kill "$wrml_xvfb_pid" 2>/dev/null || true' EXIT
 fi
 
 step_started=$SECONDS

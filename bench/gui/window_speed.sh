@@ -19,27 +19,20 @@ kind=layout
 [ "$reader" = scene ] && kind=scene
 
 work="$(mktemp -d)"
-xvfb_pid=""
+wrml_xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-display=""
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+source "$(dirname "$0")/../../tools/xvfb.sh"
+wrml_start_xvfb
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
 
 file="$work/model.wrl"
 "$build/bench/generate_model" "$kind" "$mb" "$file"
 bytes=$(stat -c %s "$file")
-echo "model: $kind, $bytes bytes; $runs rounds; X server $display (Xvfb)"
+echo "model: $kind, $bytes bytes; $runs rounds; X server $DISPLAY (Xvfb)"
 
 seconds_since() { echo "$(( $(date +%s%N) - $1 ))" | awk '{ printf "%.3f", $1 / 1e9 }'; }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
