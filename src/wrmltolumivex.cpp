@@ -12,9 +12,6 @@ int main(int argc, char* argv[]) {
     // instead of rounding them, so the window is as large as the monitor asks.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // The 3D preview uploads its buffers on a thread of its own, into a
-    // context that shares them with the window's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(wrml::gui::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));

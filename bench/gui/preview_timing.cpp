@@ -68,7 +68,6 @@ void settle(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(wrml::gui::kApplicationName));
     if (argc != 2 && argc != 3) {

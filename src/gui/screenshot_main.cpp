@@ -14,7 +14,6 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(wrml::gui::kApplicationName));
     if (argc != 3 && argc != 4) {

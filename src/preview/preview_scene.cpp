@@ -11,20 +11,10 @@ namespace {
 // The reading is most of the work; the coarse copy takes the rest of the bar.
 constexpr double kReadShare = 0.9;
 
-// A context on this thread sharing the application's, current on `surface`; null where none can be made.
-std::unique_ptr<QOpenGLContext> uploadContext(QOffscreenSurface* surface) {
-    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (!surface || !shared || !shared->isValid()) return nullptr;
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setShareContext(shared);
-    context->setFormat(shared->format());
-    if (!context->create() || !context->makeCurrent(surface)) return nullptr;
-    return context;
-}
-
 } // namespace
 
-std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOffscreenSurface* surface,
+std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOpenGLContext* uploadTo,
+                                               QOffscreenSurface* surface,
                                                const std::function<void(double)>& onProgress,
                                                const std::atomic<bool>& cancel) {
     auto scene = std::make_unique<PreviewScene>();
@@ -41,7 +31,7 @@ std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool dra
         return scene;
     }
 
-    const std::unique_ptr<QOpenGLContext> context = uploadContext(surface);
+    QOpenGLContext* const context = uploadTo && surface && uploadTo->makeCurrent(surface) ? uploadTo : nullptr;
     const auto sink = [&](std::vector<GpuChunk>& uploaded, std::vector<MeshChunk>& kept) {
         return [&](MeshChunk& chunk) {
             if (context)
@@ -79,34 +69,16 @@ std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool dra
     if (context) {
         // The GUI thread's context draws these buffers next: they must be whole.
         context->functions()->glFinish();
-        if (cancel.load()) releaseScene(*scene, context.get());
+        if (cancel.load()) releaseScene(*scene, *context);
         context->doneCurrent();
     }
     if (cancel.load()) return nullptr;
     return scene;
 }
 
-void releaseScene(PreviewScene& scene, QOpenGLContext* current) {
-    if (scene.fine.empty() && scene.coarse.empty()) return;
-    if (current) {
-        release(*current->functions(), scene.fine);
-        release(*current->functions(), scene.coarse);
-        return;
-    }
-    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    QOffscreenSurface surface;
-    if (shared) {
-        surface.setFormat(shared->format());
-        surface.create();
-    }
-    if (shared && shared->makeCurrent(&surface)) {
-        release(*shared->functions(), scene.fine);
-        release(*shared->functions(), scene.coarse);
-        shared->doneCurrent();
-    }
-    // Otherwise the buffers go with the share group.
-    scene.fine.clear();
-    scene.coarse.clear();
+void releaseScene(PreviewScene& scene, QOpenGLContext& current) {
+    release(*current.functions(), scene.fine);
+    release(*current.functions(), scene.coarse);
 }
 
 } // namespace wrml::preview

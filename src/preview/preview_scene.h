@@ -32,15 +32,17 @@ struct PreviewScene {
 constexpr std::int64_t kCoarseTriangles = 160'000;
 
 /// Reads `script` into a scene, on the calling thread (not the GUI thread).
-/// With `surface`, the chunks go to the driver on a context of its own,
-/// shared with the application's; without one, they are left to upload.
-/// `draw` false only counts. Returns null when cancelled.
-std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOffscreenSurface* surface,
+/// With `context` (living in this thread, sharing the view's) and `surface`,
+/// the chunks go to the driver as they are made; without, or where the
+/// context cannot be made current, they are left to upload. `draw` false
+/// only counts. Returns null when cancelled.
+std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOpenGLContext* context,
+                                               QOffscreenSurface* surface,
                                                const std::function<void(double)>& onProgress,
                                                const std::atomic<bool>& cancel);
 
-/// Frees the scene's buffers, on `context` or, where it is null, on the
-/// application's shared context.
-void releaseScene(PreviewScene& scene, QOpenGLContext* context);
+/// Frees the scene's buffers on `current`, a context of their share group
+/// made current by the caller.
+void releaseScene(PreviewScene& scene, QOpenGLContext& current);
 
 } // namespace wrml::preview

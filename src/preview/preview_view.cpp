@@ -1,6 +1,7 @@
 #include "preview_view.h"
 
 #include <QElapsedTimer>
+#include <QOpenGLContext>
 #include <QMatrix4x4>
 #include <QMouseEvent>
 #include <QOpenGLExtraFunctions>
@@ -192,29 +193,37 @@ PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent), movingFrameLi
 }
 
 PreviewView::~PreviewView() {
-    if (isValid()) {
-        makeCurrent();
-        if (scene_) releaseScene(*scene_, context());
-        flat_.reset();
-        smooth_.reset();
-        plain_.reset();
-        pickTarget_.reset();
-        doneCurrent();
-    } else if (scene_) {
-        releaseScene(*scene_, nullptr);
-    }
+    if (!isValid()) return;
+    makeCurrent();
+    if (scene_) releaseScene(*scene_, *context());
+    flat_.reset();
+    smooth_.reset();
+    plain_.reset();
+    pickTarget_.reset();
+    doneCurrent();
+}
+
+std::unique_ptr<QOpenGLContext> PreviewView::uploadContext() {
+    if (!isValid()) return nullptr;
+    // Some drivers will not share with a context that is current.
+    doneCurrent();
+    auto upload = std::make_unique<QOpenGLContext>();
+    upload->setShareContext(context());
+    upload->setFormat(context()->format());
+    if (!upload->create() || !upload->shareGroup() || upload->shareGroup() != context()->shareGroup()) return nullptr;
+    return upload;
+}
+
+void PreviewView::discard(PreviewScene& scene) {
+    // Buffers exist only once the view has a context to share them.
+    if (!isValid() || (scene.fine.empty() && scene.coarse.empty())) return;
+    makeCurrent();
+    releaseScene(scene, *context());
+    doneCurrent();
 }
 
 void PreviewView::setScene(std::unique_ptr<PreviewScene> scene, bool fitView) {
-    if (scene_) {
-        if (isValid()) {
-            makeCurrent();
-            releaseScene(*scene_, context());
-            doneCurrent();
-        } else {
-            releaseScene(*scene_, nullptr);
-        }
-    }
+    if (scene_) discard(*scene_);
     scene_ = std::move(scene);
     wholeFrameSeconds_ = 0;
     if (fitView && scene_) camera_.fit(scene_->bounds);
@@ -241,11 +250,11 @@ void PreviewView::initializeGL() {
     flat_ = program(kFlatVertexShader, kFlatFragmentShader);
     smooth_ = program(kSmoothVertexShader, kSmoothFragmentShader);
     plain_ = program(kPlainVertexShader, kPlainFragmentShader);
-    if (!flat_ || !smooth_ || !plain_) {
+    if (!flat_ || !smooth_ || !plain_)
         failure_ = QStringLiteral("the OpenGL driver cannot build the preview's shaders");
-        return;
-    }
-    ready_ = true;
+    else
+        ready_ = true;
+    emit initialized();
 }
 
 // Chunks read where no context could be made on the reading thread.

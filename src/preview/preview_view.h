@@ -41,6 +41,12 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
     std::optional<std::size_t> objectAt(QPoint at);
     /// Why no picture can be drawn (no OpenGL context), empty when it can.
     QString failure() const { return failure_; }
+    /// A context for another thread to upload chunks in, sharing this
+    /// view's buffers; null before initialized() or where none can be made.
+    /// It is made here, on the GUI thread, for the caller to move.
+    std::unique_ptr<QOpenGLContext> uploadContext();
+    /// Frees the buffers of a scene that will not be drawn.
+    void discard(PreviewScene& scene);
     /// Whether the last frame was drawn from the coarse copy.
     bool drewCoarse() const { return drewCoarse_; }
     /// While the view moves, the coarse copy is drawn when a frame of the
@@ -50,6 +56,8 @@ class PreviewView final : public QOpenGLWidget, protected QOpenGLFunctions {
   signals:
     void hovered(QString text);
     void drawn();
+    /// The view has its context (its first initializeGL is done).
+    void initialized();
 
   protected:
     void initializeGL() override;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace wrml::preview {
@@ -74,15 +75,18 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     stack_ = new QStackedLayout;
     const QString why = openGlUnavailable();
     if (why.isEmpty()) {
-        QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-        if (QOpenGLContext::supportsThreadedOpenGL() && shared && shared->isValid()) {
-            uploadSurface_ = std::make_unique<QOffscreenSurface>();
-            uploadSurface_->setFormat(shared->format());
-            uploadSurface_->create();
-            if (!uploadSurface_->isValid()) uploadSurface_.reset();
-        }
         view_ = new PreviewView(this);
         stack_->addWidget(view_);
+        connect(
+            view_, &PreviewView::initialized, this,
+            [this] {
+                if (!waiting_) return;
+                const std::string_view script = *waiting_;
+                waiting_.reset();
+                startReading(script);
+            },
+            // Not inside initializeGL, where the view's context is current.
+            Qt::QueuedConnection);
         connect(view_, &PreviewView::hovered, this, [this](const QString& text) {
             if (text.isEmpty())
                 showCounts();
@@ -139,7 +143,11 @@ PreviewWindow::~PreviewWindow() { stopReading(); }
 
 void PreviewWindow::stopReading() {
     if (cancel_) cancel_->store(true);
-    if (reader_.joinable()) reader_.join();
+    if (reader_) {
+        reader_->wait();
+        reader_.reset();
+    }
+    waiting_.reset();
     // A scene the thread finished before it saw the stop is not shown.
     ++generation_;
     if (reading_) {
@@ -156,32 +164,54 @@ void PreviewWindow::load(std::string_view script, const QString& fileName) {
     progress_->setValue(0);
     progress_->show();
     status_->setText(QStringLiteral("Reading the script\u2026"));
+    // The chunks go straight to the driver, into buffers the view shares:
+    // until it has its context there is nothing to share them with.
+    if (view_ && !view_->isValid())
+        waiting_ = script;
+    else
+        startReading(script);
+}
+
+void PreviewWindow::startReading(std::string_view script) {
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const std::int64_t generation = ++generation_;
     const bool first = !shownOnce_;
     QPointer<PreviewWindow> self(this);
     auto cancel = cancel_;
     const bool draw = view_ != nullptr;
-    QOffscreenSurface* surface = uploadSurface_.get();
-    reader_ = std::thread([self, script, cancel, generation, first, draw, surface] {
+    std::shared_ptr<QOpenGLContext> upload;
+    if (view_ && QOpenGLContext::supportsThreadedOpenGL()) upload = view_->uploadContext();
+    if (upload && !uploadSurface_) {
+        uploadSurface_ = std::make_unique<QOffscreenSurface>();
+        uploadSurface_->setFormat(upload->format());
+        uploadSurface_->create();
+    }
+    QOffscreenSurface* surface = uploadSurface_ && uploadSurface_->isValid() ? uploadSurface_.get() : nullptr;
+    reader_.reset(QThread::create([self, script, cancel, generation, first, draw, surface, upload] {
         auto report = [self, generation](double share) {
             QMetaObject::invokeMethod(qApp, [self, generation, share] {
                 if (self && self->generation_ == generation) self->progress_->setValue(static_cast<int>(share * 1000));
             });
         };
-        std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, surface, report, *cancel);
+        std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, upload.get(), surface, report, *cancel);
         if (!scene) return;
         QMetaObject::invokeMethod(qApp, [self, scene, generation, first] {
             if (self && self->generation_ == generation)
                 self->finished(std::make_unique<PreviewScene>(std::move(*scene)), first);
-            else
-                releaseScene(*scene, nullptr);
+            else if (self && self->view_)
+                self->view_->discard(*scene);
         });
-    });
+    }));
+    // The context is used, and then destroyed, on the reading thread.
+    if (upload) upload->moveToThread(reader_.get());
+    reader_->start();
 }
 
 void PreviewWindow::finished(std::unique_ptr<PreviewScene> scene, bool first) {
-    if (reader_.joinable()) reader_.join();
+    if (reader_) {
+        reader_->wait();
+        reader_.reset();
+    }
     reading_ = false;
     progress_->hide();
     shownOnce_ = true;

@@ -8,14 +8,15 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string_view>
-#include <thread>
 
 class QLabel;
 class QOffscreenSurface;
 class QProgressBar;
 class QPushButton;
 class QStackedLayout;
+class QThread;
 
 namespace wrml::preview {
 
@@ -55,6 +56,7 @@ class PreviewWindow final : public QWidget {
     void refreshRequested();
 
   private:
+    void startReading(std::string_view script);
     void finished(std::unique_ptr<PreviewScene> scene, bool first);
     void showCounts();
 
@@ -66,9 +68,11 @@ class PreviewWindow final : public QWidget {
     QPushButton* refresh_;
     QPushButton* wireframe_;
     // Where the reading thread uploads, when the platform lets a thread of
-    // ours have a context (made here: surfaces belong to the GUI thread).
+    // ours have a context (made on the GUI thread, as surfaces must be).
     std::unique_ptr<QOffscreenSurface> uploadSurface_;
-    std::thread reader_;
+    std::unique_ptr<QThread> reader_;
+    // A script to read once the view has its context.
+    std::optional<std::string_view> waiting_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool reading_ = false;
     bool shownOnce_ = false;

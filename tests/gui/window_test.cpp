@@ -1579,7 +1579,6 @@ class WindowTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(wrml::gui::kApplicationName));
     if (argc == 2 && std::strcmp(argv[1], "--child=abort") == 0) return childAbort();

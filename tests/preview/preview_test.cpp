@@ -237,7 +237,7 @@ class PreviewTest : public QObject {
         // Where no context can be made on the reading thread, the first
         // frame uploads them: the same picture.
         std::atomic<bool> cancel{false};
-        auto kept = wrml::preview::readPreviewScene(script, true, nullptr, {}, cancel);
+        auto kept = wrml::preview::readPreviewScene(script, true, nullptr, nullptr, {}, cancel);
         QVERIFY(kept && kept->fine.empty() && kept->fineToUpload.size() == 1);
         window->view()->setScene(std::move(kept), false);
         QCOMPARE(window->view()->grabFramebuffer(), threaded);
@@ -292,7 +292,6 @@ class PreviewTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--child=no-driver") == 0) return childNoDriver();
     PreviewTest test;
