@@ -245,6 +245,23 @@ class PreviewTest : public QObject {
         QCOMPARE(window->view()->scene()->fine.size(), std::size_t{1});
     }
 
+    void test_aReadWaitsForTheViewsContext() {
+        // Pressed before the window is first drawn: the read starts once the
+        // view has the context its buffers are shared with.
+        PreviewWindow fresh(nullptr);
+        const std::string text = triangle("FF0000", "0 0 0", "1 0 0", "0 1 0");
+        QSignalSpy loaded(&fresh, &PreviewWindow::loaded);
+        fresh.load(text, QStringLiteral("early.wrl"));
+        QVERIFY(fresh.reading());
+        QVERIFY(!fresh.view()->isValid());
+        fresh.resize(400, 300);
+        fresh.show();
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(!fresh.reading());
+        QCOMPARE(fresh.status()->text(), QStringLiteral("1 objects, 1 triangles"));
+        QCOMPARE(fresh.view()->scene()->fine.size(), std::size_t{1});
+    }
+
     void test_movingDrawsTheCoarseCopyThenTheWholeModel() {
         const QImage whole = draw(gridScript(420), std::nullopt); // 351 k triangles
         PreviewView& view = *window->view();
