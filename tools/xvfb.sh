@@ -13,3 +13,13 @@ wrml_start_xvfb() {
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display"
 }
+
+# For the timing scripts: a scratch folder in $work and an X server of our
+# own for the window under test, both gone when the script exits.
+wrml_timing_session() {
+  work="$(mktemp -d)"
+  wrml_xvfb_pid=""
+  trap '[ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  wrml_start_xvfb
+  export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+}

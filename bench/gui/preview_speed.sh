@@ -15,16 +15,9 @@ build="$(cd "${1:-build}" && pwd)"
 mb="${2:-41}"
 runs="${RUNS:-5}"
 
-work="$(mktemp -d)"
-wrml_xvfb_pid=""
-cleanup() {
-  [ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../../tools/xvfb.sh"
-wrml_start_xvfb
-export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 XDG_RUNTIME_DIR="$work"
+wrml_timing_session
+export LIBGL_ALWAYS_SOFTWARE=1
 
 "$build/bench/generate_model" scene "$mb" "$work/large.wrl"
 "$build/bench/generate_model" scene 1 "$work/small.wrl"

@@ -18,16 +18,8 @@ runs="${RUNS:-5}"
 kind=layout
 [ "$reader" = scene ] && kind=scene
 
-work="$(mktemp -d)"
-wrml_xvfb_pid=""
-cleanup() {
-  [ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../../tools/xvfb.sh"
-wrml_start_xvfb
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+wrml_timing_session
 
 file="$work/model.wrl"
 "$build/bench/generate_model" "$kind" "$mb" "$file"
