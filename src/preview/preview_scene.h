@@ -28,7 +28,7 @@ struct PreviewScene {
     std::vector<MeshChunk> fineToUpload, coarseToUpload;
 };
 
-/// Past this many triangles a coarse copy of about kCoarseTriangles is made.
+/// A model of more than twice this many triangles gets a coarse copy of about this many.
 constexpr std::int64_t kCoarseTriangles = 160'000;
 
 /// Reads `script` into a scene, on the calling thread (not the GUI thread).
