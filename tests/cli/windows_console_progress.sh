@@ -1,8 +1,9 @@
 #!/bin/sh
 # The progress line on a Windows console. Wine gives a console program that
 # starts on a terminal a console there, so script(1) records what the
-# command draws on it. The script goes to a pipe read only after two
-# seconds, so the run lasts long enough to draw the line.
+# command draws on it. The script goes to a pipe that, once its first byte
+# has come, is left unread for a second, so the run lasts long enough to
+# draw the line however long Wine took to start.
 #
 #   windows_console_progress.sh WINE COMMAND.exe FOLDER
 set -eu
@@ -15,7 +16,7 @@ cd "$folder"
 awk 'BEGIN { printf "#VRML V2.0 utf8\n"; for (i = 0; i < 300000; i++) printf "  point [\n        0.123456 0.654321 -0.5\n" }' >large.wrl
 
 on_console() {
-  script -qec "'$wine' '$command' $* large.wrl | (sleep 2; cat > out.txt)" /dev/null >tty.txt
+  script -qec "'$wine' '$command' $* large.wrl | (dd bs=1 count=1 2>/dev/null; sleep 1; cat) > out.txt" /dev/null >tty.txt
   tr -d '\000' <tty.txt
 }
 
