@@ -187,13 +187,14 @@ void PreviewWindow::startReading(std::string_view script) {
         uploadSurface_->create();
     }
     QOffscreenSurface* surface = uploadSurface_ && uploadSurface_->isValid() ? uploadSurface_.get() : nullptr;
-    reader_.reset(QThread::create([self, script, cancel, generation, first, draw, surface, upload] {
+    reader_.reset(QThread::create([self, script, cancel, generation, first, draw, surface, upload]() mutable {
         auto report = [self, generation](double share) {
             QMetaObject::invokeMethod(qApp, [self, generation, share] {
                 if (self && self->generation_ == generation) self->progress_->setValue(static_cast<int>(share * 1000));
             });
         };
         std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, upload.get(), surface, report, *cancel);
+        upload.reset(); // here, on the thread the context lives in
         if (!scene) return;
         QMetaObject::invokeMethod(qApp, [self, scene, generation, first] {
             if (self && self->generation_ == generation)
