@@ -12,6 +12,25 @@
 # On Windows QScintilla's headers must be told that they import from its DLL;
 # set QSCINTILLA_STATIC=ON when linking a static build instead.
 
+# A build that installed its own CMake package (the Windows SDK prefix's),
+# whose target names Qt6::PrintSupport.
+find_package(Qt6 QUIET COMPONENTS Widgets PrintSupport)
+find_package(QScintilla CONFIG QUIET)
+if(TARGET QScintilla::qscintilla2_qt6)
+  if(NOT TARGET QScintilla::QScintilla)
+    add_library(QScintilla::QScintilla INTERFACE IMPORTED)
+    target_link_libraries(QScintilla::QScintilla INTERFACE QScintilla::qscintilla2_qt6)
+    if(WIN32 AND NOT QSCINTILLA_STATIC)
+      target_compile_definitions(QScintilla::QScintilla INTERFACE QSCINTILLA_DLL)
+    endif()
+  endif()
+  get_target_property(_qsci_includes QScintilla::qscintilla2_qt6 INTERFACE_INCLUDE_DIRECTORIES)
+  file(STRINGS "${_qsci_includes}/Qsci/qsciglobal.h" _qsci_version REGEX "define QSCINTILLA_VERSION_STR")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" QScintilla_VERSION "${_qsci_version}")
+  set(QScintilla_FOUND TRUE)
+  return()
+endif()
+
 find_package(Qt6 QUIET COMPONENTS Core)
 set(_qsci_hints)
 if(TARGET Qt6::Core)

@@ -18,3 +18,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The window's libraries for Windows (Qt, QScintilla, ...), cross-built into a
+# prefix of their own (tools/windows-sdk.sh): -DWRML_WINDOWS_SDK=DIR or the
+# environment variable. Qt's host tools (moc, rcc, uic) are Debian's.
+if(NOT WRML_WINDOWS_SDK AND DEFINED ENV{WRML_WINDOWS_SDK})
+  set(WRML_WINDOWS_SDK "$ENV{WRML_WINDOWS_SDK}" CACHE PATH "Prefix of Qt and the other libraries built for Windows")
+endif()
+if(WRML_WINDOWS_SDK)
+  # With the package mode ONLY above, a prefix outside the roots is not searched.
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${WRML_WINDOWS_SDK}")
+  set(QT_HOST_PATH /usr)
+  # Debian keeps Qt's CMake files here, not in /usr/lib/cmake.
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()

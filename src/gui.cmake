@@ -53,7 +53,8 @@ if(WIN32)
   # Icon and manifest come from our .rc; the linker must not add a second manifest.
   target_sources(wrmltolumivex PRIVATE ${WRML_RESOURCES}/wrmltolumivex.rc)
   set_source_files_properties(${WRML_RESOURCES}/wrmltolumivex.rc PROPERTIES
-    OBJECT_DEPENDS "${WRML_RESOURCES}/wrmltolumivex.manifest;${WRML_RESOURCES}/wrmltolumivex.ico")
+    OBJECT_DEPENDS "${WRML_RESOURCES}/wrmltolumivex.manifest;${WRML_RESOURCES}/wrmltolumivex.ico"
+    COMPILE_DEFINITIONS "WRML_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};WRML_VERSION_MINOR=${PROJECT_VERSION_MINOR};WRML_VERSION_PATCH=${PROJECT_VERSION_PATCH}")
   if(MSVC)
     target_link_options(wrmltolumivex PRIVATE /MANIFEST:NO)
   endif()
@@ -66,17 +67,43 @@ target_link_libraries(wrml_screenshot PRIVATE wrml_window)
 
 include(GNUInstallDirs)
 if(WIN32)
-  # A folder that runs as it is: the program, Qt's DLLs and plugins beside it
-  # (windeployqt), and QScintilla's DLL, which windeployqt does not know.
+  # A folder that runs as it is: the program, Qt's DLLs and plugins beside it,
+  # and QScintilla's DLL.
   install(TARGETS wrmltolumivex RUNTIME DESTINATION .)
   find_program(WRML_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${QT6_INSTALL_PREFIX}/bin")
-  # MinGW's runtime DLLs come with windeployqt; MSVC's from CMake, below,
-  # where windeployqt would only add the redistributable's installer.
-  set(_deploy_runtime "")
-  if(MSVC)
-    set(_deploy_runtime --no-compiler-runtime)
-  endif()
-  if(WRML_WINDEPLOYQT)
+  if(CMAKE_CROSSCOMPILING AND NOT MSVC)
+    # windeployqt runs on Windows only: here the imports of the programs and
+    # of the plugins they need say which DLLs go beside them.
+    install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+    find_program(WRML_OBJDUMP NAMES ${WRML_MINGW_TRIPLET}-objdump objdump REQUIRED)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                    OUTPUT_VARIABLE _cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+                    OUTPUT_VARIABLE _thread_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(TARGET QScintilla::qscintilla2_qt6)
+      set(_qsci_dll_dir "$<TARGET_FILE_DIR:QScintilla::qscintilla2_qt6>")
+    else()
+      get_filename_component(_qsci_dll_dir "${QSCINTILLA_LIBRARY}/../../bin" ABSOLUTE)
+    endif()
+    get_filename_component(_cxx_runtime_dir "${_cxx_runtime}" DIRECTORY)
+    get_filename_component(_thread_runtime_dir "${_thread_runtime}" DIRECTORY)
+    install(CODE "
+      set(WRML_DEPLOY_FILES wrmltolumivex.exe wrml2lumivex.exe
+                            platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>
+                            styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>)
+      set(WRML_DEPLOY_DIRECTORIES \"$<TARGET_FILE_DIR:Qt6::Core>\" \"${_qsci_dll_dir}\"
+                                  \"${_cxx_runtime_dir}\" \"${_thread_runtime_dir}\")
+      set(WRML_DEPLOY_OBJDUMP \"${WRML_OBJDUMP}\")
+      set(WRML_DEPLOY_STRIP \"${CMAKE_STRIP}\")
+      include(\"${PROJECT_SOURCE_DIR}/cmake/deploy_runtime_dlls.cmake\")")
+  elseif(WRML_WINDEPLOYQT)
+    # MinGW's runtime DLLs come with windeployqt; MSVC's from CMake, below,
+    # where windeployqt would only add the redistributable's installer.
+    set(_deploy_runtime "")
+    if(MSVC)
+      set(_deploy_runtime --no-compiler-runtime)
+    endif()
     install(CODE "
       execute_process(COMMAND \"${WRML_WINDEPLOYQT}\" --no-translations ${_deploy_runtime}
                               --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/wrmltolumivex.exe\"
@@ -87,11 +114,14 @@ if(WIN32)
   else()
     message(WARNING "windeployqt was not found: the installed window will lack Qt's DLLs")
   endif()
-  get_filename_component(_qsci_dir "${QSCINTILLA_LIBRARY}" DIRECTORY)
-  find_file(WRML_QSCINTILLA_DLL NAMES qscintilla2_qt6.dll qscintilla2_qt6d.dll
-            HINTS "${_qsci_dir}" "${_qsci_dir}/../bin" NO_DEFAULT_PATH)
-  if(WRML_QSCINTILLA_DLL)
-    install(FILES "${WRML_QSCINTILLA_DLL}" DESTINATION .)
+  # windeployqt does not know QScintilla.
+  if(NOT TARGET QScintilla::qscintilla2_qt6)
+    get_filename_component(_qsci_dir "${QSCINTILLA_LIBRARY}" DIRECTORY)
+    find_file(WRML_QSCINTILLA_DLL NAMES qscintilla2_qt6.dll qscintilla2_qt6d.dll
+              HINTS "${_qsci_dir}" "${_qsci_dir}/../bin" NO_DEFAULT_PATH)
+    if(WRML_QSCINTILLA_DLL)
+      install(FILES "${WRML_QSCINTILLA_DLL}" DESTINATION .)
+    endif()
   endif()
   if(MSVC)
     set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)

@@ -114,7 +114,13 @@ TForm1::TForm1(QWidget* parent)
     // captions inside their controls.
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("DejaVu Sans Condensed")});
+                                QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Tahoma")});
+    // Without Courier New (Wine has none), Windows's own fallback for a
+    // typewriter hint is Courier New again: name fixed-pitch fonts ourselves.
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"),
+                                QStringLiteral("Lucida Console"), QStringLiteral("Courier")});
     setFont(requestedFont("Segoe UI", 12, QFont::SansSerif));
     wrml::gui::setUpPaneEditor(*Memo1, requestedFont("Courier New", 12, QFont::TypeWriter), QColor(247, 247, 240),
                                wrml::gui::vrmlSyntax());

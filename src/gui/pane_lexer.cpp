@@ -88,7 +88,7 @@ void PaneLexer::styleRange(int begin, int end) {
     styles_.resize(length);
     syntax_.style(std::string_view(text_.data(), length), styles_);
     sci->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, begin);
-    sci->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
+    sci->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length),
                        reinterpret_cast<const char*>(styles_.data()));
 }
 

@@ -127,14 +127,14 @@ void ScintillaPane::replaceEditorText(std::string_view text) {
     widest_ = 0;
     if (!text.empty()) {
         editor_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
-        editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+        editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     }
     widenFor(text);
 }
 
 void ScintillaPane::appendToEditor(std::string_view text) {
     const ProgramChange change(*this);
-    editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     widenFor(text);
 }
 
@@ -153,7 +153,7 @@ void ScintillaPane::widenFor(std::string_view text) {
     });
     if (widest == widest_) return;
     widest_ = widest;
-    const long cell = editor_.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, "0");
+    const long cell = editor_.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, uintptr_t{0}, "0");
     const long pixels = static_cast<long>(std::min<std::size_t>(widest_, std::numeric_limits<int>::max() / 64)) * cell + cell;
     editor_.SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, static_cast<unsigned long>(pixels));
 }

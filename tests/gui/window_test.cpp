@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -39,14 +41,19 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <atomic>
+#include <thread>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 using wrml::gui::ErrorChoice;
@@ -61,21 +68,28 @@ template <> inline char* toString(const std::string_view& text) {
 
 namespace {
 
+// Through QFile, so that names beyond ASCII work on Windows too.
 std::string readBytes(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
 }
 
 void writeBytes(const QString& path, const std::string& bytes) {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-    out << bytes;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Qt's offscreen platform on Windows, as under Wine; the windows platform's run checks fonts there.
+constexpr const char* kNoFonts = "this platform has no fonts";
+
+// In no single Windows code page, so only a path kept in UTF-16 reaches the file.
+const QString kNameBeyondAscii = QStringLiteral("m\u00F3del \u0171 \u0436.wrl");
 
 QString guiData(const char* file) { return QStringLiteral(WRML_GUI_TEST_DATA "/%1").arg(QLatin1String(file)); }
 
@@ -166,11 +180,25 @@ QString captionOf(const QWidget* w) {
 }
 
 // Child processes: the parts of the window that end the program.
-int childAbort() {
-    wrml::gui::setErrorPrompt([](QWidget*, const QString&, const QString&) {
-        return ErrorChoice::Abort;
+// Presses `button` on the error dialog once it is up.
+void answerErrorDialog(QObject* context, QMessageBox::StandardButton button,
+                       std::function<void(QMessageBox&)> look = {}) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        if (look) look(*box);
+        box->button(button)->click();
     });
+    poll->start(20);
+}
+
+// Through the real dialog, as the user answers it.
+int childAbort() {
     TForm1 form;
+    answerErrorDialog(&form, QMessageBox::Abort);
     form.show();
     form.inputPane().setText(manyShapes(1) + shapeText(3, 1, "0.8 bad 0"));
     form.BitBtn2->click();
@@ -301,9 +329,6 @@ class WindowTest : public QObject {
         QVERIFY(form->GroupBox2->isAncestorOf(form->ra3));
         QVERIFY(form->GroupBox2->isAncestorOf(form->ra4));
         QVERIFY(form->Label2->toolTip().isEmpty());
-        // Captions fit their boxes in the font the system chose.
-        for (QRadioButton* radio : {form->ra3, form->ra4})
-            QVERIFY2(radio->sizeHint().width() <= radio->width(), qPrintable(radio->text()));
         QCOMPARE(form->bar->minimum(), 0);
         QCOMPARE(form->bar->maximum(), 100);
         // Memo1's paper as drawn, below its (empty) text.
@@ -375,15 +400,26 @@ class WindowTest : public QObject {
         QCOMPARE(w->font().family(), family);
         QCOMPARE(w->font().pixelSize(), pixelSize);
         QCOMPARE(w->font().bold(), bold);
+        if (QFontDatabase::families().isEmpty()) QSKIP(kNoFonts);
         // What the system really chose: the panes stay fixed-pitch where the
         // family is missing.
-        if (fixedPitch) QVERIFY(QFontInfo(w->font()).fixedPitch());
+        qInfo("%s asks for %s and is drawn in %s", QTest::currentDataTag(), qPrintable(family),
+              qPrintable(QFontInfo(w->font()).family()));
+        if (fixedPitch) QVERIFY2(QFontInfo(w->font()).fixedPitch(), qPrintable(QFontInfo(w->font()).family()));
         // The shown panes draw their text in that font: Scintilla takes it in points.
         if (auto* editor = qobject_cast<QsciScintilla*>(w)) {
             const QFont drawn = editor->lexer()->font(0);
             QCOMPARE(drawn.family(), family);
             QCOMPARE(qRound(drawn.pointSizeF() * editor->logicalDpiY() / 72.0), pixelSize);
         }
+    }
+
+    void test_captionsFit() {
+        if (QFontDatabase::families().isEmpty()) QSKIP(kNoFonts);
+        // Captions fit their boxes in the font the system chose.
+        for (QRadioButton* radio : {form->ra3, form->ra4})
+            QVERIFY2(radio->sizeHint().width() <= radio->width(),
+                     qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
     }
 
     void test_tabOrder() {
@@ -961,6 +997,29 @@ class WindowTest : public QObject {
         QVERIFY(!child.readAllStandardOutput().contains("handler returned"));
     }
 
+    void test_errorDialogOkGoesOn() {
+        // The dialog itself, not a stand-in: its title, text and two buttons.
+        wrml::gui::setErrorPrompt({});
+        QString title, text;
+        QStringList buttons;
+        answerErrorDialog(form.get(), QMessageBox::Ok, [&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            for (QAbstractButton* button : box.buttons()) buttons << button->text().remove(u'&');
+        });
+        setInput(manyShapes(1) + shapeText(3, 1, "0.8 bad 0"));
+        form->BitBtn2->click();
+        initTestCase();
+        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(text, wrml::gui::errorDialogText(QStringLiteral("\"bad\" is an invalid float")));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Abort", "OK"}));
+        QVERIFY(form->Memo3->isHidden());
+        setInput(manyShapes(1));
+        form->BitBtn2->click();
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: 13"));
+    }
+
     // --- Open ---------------------------------------------------------------
 
     void test_open_data() {
@@ -982,8 +1041,7 @@ class WindowTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, text);
         QTemporaryDir dir;
-        // A name outside ASCII, so the path reaches the loader intact.
-        const QString path = dir.filePath(QStringLiteral("módel.wrl"));
+        const QString path = dir.filePath(kNameBeyondAscii);
         writeBytes(path, bytes.toStdString());
         setInput("old input");
         form->outputPane().setText("old output\r\n");
@@ -1015,7 +1073,7 @@ class WindowTest : public QObject {
         const QString path = dir.filePath(QStringLiteral("missing.wrl"));
         std::string loaderMessage;
         try {
-            wrml::loadModelFile(QFile::encodeName(path).toStdString());
+            wrml::loadModelFile(std::filesystem::path(path.toStdU16String()));
         } catch (const wrml::FileError& e) {
             loaderMessage = e.what();
         }
@@ -1073,7 +1131,11 @@ class WindowTest : public QObject {
         QFETCH(QString, what);
         QFETCH(QString, message);
         QFETCH(QByteArray, text);
+#ifdef _WIN32
+        if (what == u"unreadable") QSKIP("Windows has no permission that keeps a file's owner from reading it");
+#else
         if (what == u"unreadable" && ::geteuid() == 0) QSKIP("root reads every file; run as a user to check this");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("model.wrl"));
         if (what == u"folder")
@@ -1105,7 +1167,7 @@ class WindowTest : public QObject {
 
     void test_dropOpensFile() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("dropped.wrl"));
+        const QString path = dir.filePath(kNameBeyondAscii);
         writeBytes(path, "dropped\n");
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
@@ -1223,6 +1285,74 @@ class WindowTest : public QObject {
         form->BitBtn3->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("left alone"));
     }
+
+#ifdef _WIN32
+    // --- Windows's own dialog and clipboard (the windows platform only) ------
+
+    void test_nativeOpenDialog() {
+        if (QGuiApplication::platformName() != u"windows") QSKIP("Windows's own Open dialog needs the windows platform");
+        QTemporaryDir dir;
+        const QString path = QDir::toNativeSeparators(dir.filePath(kNameBeyondAscii));
+        writeBytes(path, "a\nb");
+        setInput("old input");
+        // The dialog is modal: a thread of ours finds it, reads its filters,
+        // types the name and presses Open, as the user would.
+        QStringList filters;
+        QString selectedFilter;
+        std::atomic<bool> found = false;
+        std::thread user([&] {
+            HWND dialog = nullptr;
+            for (int i = 0; i < 300 && !dialog; ++i) {
+                dialog = FindWindowW(L"#32770", L"Open existing file");
+                if (!dialog) Sleep(50);
+            }
+            if (!dialog) return;
+            found = true;
+            Sleep(300); // until it has filled its controls
+            HWND types = GetDlgItem(dialog, 1136); // cmb1, "Files of type"
+            const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                wchar_t item[256] = {};
+                SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+                filters << QString::fromWCharArray(item);
+            }
+            const int current = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
+            if (current >= 0 && current < filters.size()) selectedFilter = filters[current];
+            // The file name box: an edit (Wine) or a combo box with one (Windows).
+            HWND name = GetDlgItem(dialog, 1152);
+            if (!name) name = FindWindowExW(FindWindowExW(GetDlgItem(dialog, 1148), nullptr, L"ComboBox", nullptr),
+                                            nullptr, L"Edit", nullptr);
+            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.toStdWString().c_str()));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        });
+        form->BitBtn1->click();
+        user.join();
+        QVERIFY2(found, "no dialog titled \"Open existing file\" appeared");
+        QCOMPARE(filters, QStringList({"*.wrl", "*.*"}));
+        QCOMPARE(selectedFilter, QStringLiteral("*.wrl"));
+        QVERIFY2(dialogTexts.isEmpty(), qPrintable(dialogTexts.join(u'|')));
+        QCOMPARE(form->inputPane().text(), std::string_view("a\r\nb"));
+    }
+
+    void test_windowsClipboardHoldsCrLf() {
+        if (QGuiApplication::platformName() != u"windows") QSKIP("Windows's own clipboard needs the windows platform");
+        setInput(readBytes(golden("worked_example", "wrl")));
+        form->BitBtn2->click();
+        form->BitBtn3->click();
+        // As another program reads it: UTF-16 text, each line ended by CR LF.
+        std::wstring held;
+        QVERIFY(OpenClipboard(nullptr));
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                held = text;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        QCOMPARE(QString::fromStdWString(held), q(readBytes(golden("worked_example", "expected"))));
+        QVERIFY(held.find(L"\r\n") != std::wstring::npos);
+    }
+#endif
 
     // --- during a run -------------------------------------------------------
 

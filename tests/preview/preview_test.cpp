@@ -46,7 +46,7 @@ QPoint project(PreviewView& view, const QImage& image, double x, double y, doubl
     return {static_cast<int>((nx + 1) / 2 * image.width()), static_cast<int>((1 - ny) / 2 * image.height())};
 }
 
-bool near(QColor a, QColor b, int tolerance = 12) {
+bool nearColour(QColor a, QColor b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
@@ -68,7 +68,7 @@ int largestStep(const QImage& image) {
     int largest = 0;
     for (int x = 1; x < image.width(); ++x) {
         const QColor a = image.pixelColor(x - 1, y), b = image.pixelColor(x, y);
-        if (near(a, kBackground, 2) || near(b, kBackground, 2)) continue;
+        if (nearColour(a, kBackground, 2) || nearColour(b, kBackground, 2)) continue;
         largest = std::max(largest, std::abs(a.blue() - b.blue()) + std::abs(a.green() - b.green()));
     }
     return largest;
@@ -79,7 +79,7 @@ std::array<int, 4> drawnBox(const QImage& image) {
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (!near(image.pixelColor(x, y), kBackground, 20)) {
+            if (!nearColour(image.pixelColor(x, y), kBackground, 20)) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
@@ -143,9 +143,9 @@ class PreviewTest : public QObject {
         const QColor inside = image.pixelColor(project(*window->view(), image, 0.25, 0.25, 0));
         QVERIFY2(inside.red() > 150 && inside.green() < 60 && inside.blue() < 60, qPrintable(inside.name()));
         for (const QPoint corner : {QPoint(2, 2), QPoint(image.width() - 3, image.height() - 3)})
-            QVERIFY2(near(image.pixelColor(corner), kBackground), qPrintable(image.pixelColor(corner).name()));
+            QVERIFY2(nearColour(image.pixelColor(corner), kBackground), qPrintable(image.pixelColor(corner).name()));
         // Outside the triangle, beyond its long edge.
-        QVERIFY(near(image.pixelColor(project(*window->view(), image, 0.8, 0.8, 0)), kBackground));
+        QVERIFY(nearColour(image.pixelColor(project(*window->view(), image, 0.8, 0.8, 0)), kBackground));
         QCOMPARE(window->windowTitle(), QStringLiteral("3D Preview \u2014 test.wrl"));
         QCOMPARE(window->status()->text(), QStringLiteral("1 objects, 1 triangles"));
     }
@@ -168,11 +168,11 @@ class PreviewTest : public QObject {
     void test_wireframeDrawsEdgesOnly() {
         window->wireframeButton()->setChecked(true);
         const QImage image = draw(triangle("FF0000", "0 0 0", "1 0 0", "0 1 0"));
-        QVERIFY(near(image.pixelColor(project(*window->view(), image, 0.25, 0.25, 0)), kBackground));
+        QVERIFY(nearColour(image.pixelColor(project(*window->view(), image, 0.25, 0.25, 0)), kBackground));
         // Along the bottom edge, within a pixel of it.
         const QPoint edge = project(*window->view(), image, 0.5, 0, 0);
         bool drawn = false;
-        for (int dy = -1; dy <= 1; ++dy) drawn = drawn || !near(image.pixelColor(edge + QPoint(0, dy)), kBackground);
+        for (int dy = -1; dy <= 1; ++dy) drawn = drawn || !nearColour(image.pixelColor(edge + QPoint(0, dy)), kBackground);
         QVERIFY(drawn);
     }
 
@@ -299,6 +299,8 @@ class PreviewTest : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LIBGL_DRIVERS_PATH"), QStringLiteral("/nonexistent"));
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        // On Windows, Qt loads OpenGL from the library this names.
+        env.insert(QStringLiteral("QT_OPENGL_DLL"), QStringLiteral("no-such-opengl32.dll"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child=no-driver")});
         QVERIFY(child.waitForFinished(60000));
