@@ -10,12 +10,10 @@
 
 cmake_policy(VERSION 3.20)
 
-# Windows's own DLLs: loaded from the system, never shipped.
-set(_windows_own
-  "^api-ms-win-.*" "^ext-ms-.*"
-  "^(advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d2d1|d3d9|d3d11|d3d12|dcomp|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|mpr|msimg32|msvcrt|netapi32|ntdll|ole32|oleacc|oleaut32|opengl32|rpcrt4|secur32|setupapi|shcore|shell32|shlwapi|user32|userenv|usp10|uxtheme|version|winmm|winspool\\.drv|wtsapi32|ws2_32)(\\.dll)?$")
+# Windows's own DLLs, loaded from the system and never shipped: one name a
+# line, lower case, a trailing * matching any ending.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/windows-system-dlls.txt" _windows_own)
 
-set(_available)
 foreach(dir IN LISTS WRML_DEPLOY_DIRECTORIES)
   file(GLOB dlls "${dir}/*.dll" "${dir}/*.DLL")
   foreach(dll IN LISTS dlls)
@@ -62,7 +60,13 @@ while(_queue)
     endif()
     set(own FALSE)
     foreach(pattern IN LISTS _windows_own)
-      if(key MATCHES "${pattern}")
+      if(pattern MATCHES "\\*$")
+        string(REGEX REPLACE "\\*$" "" prefix "${pattern}")
+        string(FIND "${key}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(own TRUE)
+        endif()
+      elseif(key STREQUAL pattern)
         set(own TRUE)
       endif()
     endforeach()
