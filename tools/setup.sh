@@ -17,6 +17,7 @@ wrml_packages=(
   xvfb xauth fonts-dejavu-core time
   clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 util-linux
+  xdotool xclip x11-apps netpbm xz-utils
 )
 
 wrml_install_missing() {
@@ -46,4 +47,37 @@ wrml_build() {
   shift
   cmake -S "$WRML_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$folder" -j"$(nproc)"
+}
+
+# Prints where the Windows SDK prefix (Qt, QScintilla and the rest built for
+# Windows) is, or nothing: WRML_WINDOWS_SDK, then ../shared/windows-sdk (a
+# prefix, or its tarball, unpacked once into build-windows-sdk/), then the
+# cache of tools/windows-sdk.sh.
+wrml_find_windows_sdk() {
+  if [ -n "${WRML_WINDOWS_SDK:-}" ]; then
+    echo "$WRML_WINDOWS_SDK"
+    return 0
+  fi
+  local shared="$WRML_ROOT/../shared/windows-sdk" tarball unpacked
+  if [ -f "$shared/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    (cd "$shared" && pwd)
+    return 0
+  fi
+  tarball="$(ls "$shared"/windows-sdk-*.tar.xz 2>/dev/null | head -n 1)"
+  if [ -n "$tarball" ]; then
+    unpacked="$WRML_ROOT/build-windows-sdk/$(basename "$tarball" .tar.xz)"
+    if [ ! -f "$unpacked/.unpacked" ]; then
+      rm -rf "$unpacked"
+      mkdir -p "$unpacked"
+      tar -xJf "$tarball" -C "$unpacked" >&2
+      touch "$unpacked/.unpacked"
+    fi
+    echo "$unpacked/windows-sdk"
+    return 0
+  fi
+  local cache
+  cache="$("$WRML_ROOT/tools/windows-sdk.sh" --print-prefix)"
+  if [ -f "$cache/.complete" ]; then
+    echo "$cache"
+  fi
 }
