@@ -1,14 +1,13 @@
 #!/bin/sh
 # The window's resources read back with windres from what was built (the
-# program, or the compiled .res where the window is not built): the icon,
+# program, or the compiled resources where the window is not built): the icon,
 # the manifest asking for per-monitor-v2 DPI awareness and common controls
 # 6, and the version.
 #
 #   windows_resources.sh WINDRES FILE ICON VERSION
 set -eu
 windres=$1 file=$2 icon=$3 version=$4
-case "$file" in *.res) format=res ;; *) format=coff ;; esac
-rc=$("$windres" -J "$format" -i "$file" -O rc)
+rc=$("$windres" -J coff -i "$file" -O rc)
 for wanted in 'RT_GROUP_ICON' 'RT_MANIFEST' 'PerMonitorV2' 'true/pm' 'Microsoft.Windows.Common-Controls' \
               "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\""; do
   printf '%s\n' "$rc" | grep -qF -- "$wanted" || { echo "$file lacks $wanted"; exit 1; }
