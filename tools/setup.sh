@@ -4,6 +4,16 @@
 set -euo pipefail
 
 WRML_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# A shell started with env -i gets bash's default PATH, which ends in ".": in
+# this folder CMake would then take our cmake/ for its own modules folder.
+wrml_path=""
+IFS=: read -ra wrml_path_parts <<<"$PATH"
+for part in "${wrml_path_parts[@]}"; do
+  [ -n "$part" ] && [ "$part" != . ] && wrml_path+="${wrml_path:+:}$part"
+done
+export PATH="$wrml_path"
+unset wrml_path wrml_path_parts part
 WRML_BUILD="${WRML_BUILD:-$WRML_ROOT/build}"
 WRML_ASAN_BUILD="${WRML_ASAN_BUILD:-$WRML_ROOT/build-asan}"
 WRML_FUZZ_BUILD="${WRML_FUZZ_BUILD:-$WRML_ROOT/build-fuzz}"

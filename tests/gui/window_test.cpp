@@ -1308,8 +1308,11 @@ class WindowTest : public QObject {
             }
             if (!dialog) return;
             found = true;
-            Sleep(300); // until it has filled its controls
             HWND types = GetDlgItem(dialog, 1136); // cmb1, "Files of type"
+            // Until it has filled its controls and is up.
+            for (int i = 0; i < 200 && !(IsWindowVisible(dialog) && SendMessageW(types, CB_GETCOUNT, 0, 0) > 0); ++i)
+                Sleep(50);
+            Sleep(200);
             const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
             for (int i = 0; i < count; ++i) {
                 wchar_t item[256] = {};
