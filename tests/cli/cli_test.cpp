@@ -1,5 +1,6 @@
 // The wrml2lumivex command, run as a user runs it.
 #include "file_bytes.h"
+#include "first_difference.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 using wrml::test_support::fileBytes;
+using wrml::test_support::firstDifference;
 
 namespace fs = std::filesystem;
 
@@ -264,6 +267,9 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
     GTEST_SKIP() << "script(1) is Linux's; the Windows cases draw on a console";
 #endif
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
+    // A container without /dev/pts has no pseudo-terminal to give.
+    if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script(1) cannot make a pseudo-terminal here";
     std::string layout = "#VRML V2.0 utf8\n";
     while (layout.size() < 12'000'000) layout += "  point [\n        0.123456 0.654321 -0.5\n";
     write("large.wrl", layout);
@@ -276,20 +282,21 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
         std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "'";
         for (const std::string& a : args) cmd += " " + a;
         cmd += " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << args.back();
-        return fileBytes(dir / "tty.txt");
+        const int status = std::system(cmd.c_str());
+        return std::pair(status, fileBytes(dir / "tty.txt"));
     };
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"large.wrl"}, {"--reader", "scene", "scene.wrl"}}) {
-        const std::string tty = onTerminal(args);
+        const auto [status, tty] = onTerminal(args);
+        ASSERT_EQ(status, 0) << args.back();
         EXPECT_NE(tty.find("%  "), std::string::npos) << args.back() << ": " << tty;
         EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args.back() << ": " << tty;
         EXPECT_NE(tty.find(" left"), std::string::npos) << args.back() << ": " << tty;
         EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
-        EXPECT_EQ(fileBytes(dir / "out.lvx"), run(args).out) << args.back();
+        EXPECT_EQ(firstDifference(run(args).out, fileBytes(dir / "out.lvx")), "") << args.back();
         std::vector<std::string> quiet = args;
         quiet.insert(quiet.begin(), "--quiet");
-        EXPECT_EQ(onTerminal(quiet), "") << args.back();
+        EXPECT_EQ(onTerminal(quiet), std::pair(0, std::string())) << args.back();
         // Not a terminal: nothing, as every other test here shows too.
         std::vector<std::string> toFile = args;
         toFile.insert(toFile.begin(), {"-o", "out.lvx"});
