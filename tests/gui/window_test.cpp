@@ -1498,7 +1498,8 @@ class WindowTest : public QObject {
     void test_previewWindowTitleAndRefresh() {
         // Offscreen Qt cannot show OpenGL (even where a display would give it
         // a context): the window says so and still reads the script, so its
-        // counts follow Memo3, edits included.
+        // counts follow Memo3, edits included. Elsewhere it draws (the
+        // preview's own suite looks at the pictures).
         setInput(manyShapes(2));
         form->BitBtn2->click();
         form->BitBtn4->click();
@@ -1508,10 +1509,15 @@ class WindowTest : public QObject {
         QVERIFY(preview->isWindow());
         QVERIFY(!preview->isModal());
         QCOMPARE(preview->windowTitle(), QStringLiteral("3D Preview \u2014 untitled"));
-        QVERIFY(preview->noDriver());
-        QVERIFY(preview->noDriver()->isVisible());
-        QCOMPARE(preview->noDriver()->text(),
-                 QStringLiteral("The 3D preview cannot be shown: the \"offscreen\" platform cannot show OpenGL in a window."));
+        if (QGuiApplication::platformName() == u"offscreen") {
+            QVERIFY(preview->noDriver());
+            QVERIFY(preview->noDriver()->isVisible());
+            QCOMPARE(preview->noDriver()->text(),
+                     QStringLiteral("The 3D preview cannot be shown: the \"offscreen\" platform cannot show OpenGL in a window."));
+        } else {
+            const QString why = preview->noDriver() ? preview->noDriver()->text() : QString();
+            QVERIFY2(!preview->noDriver(), qPrintable(why));
+        }
         QTRY_COMPARE(preview->status()->text(), QStringLiteral("2 objects, 2 triangles"));
         QVERIFY(!form->Memo3->isReadOnly());
 

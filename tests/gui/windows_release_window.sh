@@ -58,6 +58,8 @@ trap '"$wineserver" -k 2>/dev/null; [ -n "${wrml_xvfb_pid:-}" ] && kill "$wrml_x
 . "$xvfb_sh"
 wrml_start_xvfb
 "$wine" wineboot --init >/dev/null 2>&1
+# No window manager on Xvfb: unmanaged windows, or Wine waits 2 s at each close.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 "$wine" "$folder/wrml2lumivex.exe" -o "$unpacked/command.txt" "$model" </dev/null
 cmp "$unpacked/command.txt" "$expected"
