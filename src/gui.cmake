@@ -77,23 +77,16 @@ if(WIN32)
     install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
     install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
     find_program(WRML_OBJDUMP NAMES ${WRML_MINGW_TRIPLET}-objdump objdump REQUIRED)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                    OUTPUT_VARIABLE _cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
-                    OUTPUT_VARIABLE _thread_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(TARGET QScintilla::qscintilla2_qt6)
       set(_qsci_dll_dir "$<TARGET_FILE_DIR:QScintilla::qscintilla2_qt6>")
     else()
       get_filename_component(_qsci_dll_dir "${QSCINTILLA_LIBRARY}/../../bin" ABSOLUTE)
     endif()
-    get_filename_component(_cxx_runtime_dir "${_cxx_runtime}" DIRECTORY)
-    get_filename_component(_thread_runtime_dir "${_thread_runtime}" DIRECTORY)
     install(CODE "
       set(WRML_DEPLOY_FILES wrmltolumivex.exe wrml2lumivex.exe
                             platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>
                             styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>)
-      set(WRML_DEPLOY_DIRECTORIES \"$<TARGET_FILE_DIR:Qt6::Core>\" \"${_qsci_dll_dir}\"
-                                  \"${_cxx_runtime_dir}\" \"${_thread_runtime_dir}\")
+      set(WRML_DEPLOY_DIRECTORIES \"$<TARGET_FILE_DIR:Qt6::Core>\" \"${_qsci_dll_dir}\" ${WRML_MINGW_RUNTIME_DIRS})
       set(WRML_DEPLOY_OBJDUMP \"${WRML_OBJDUMP}\")
       set(WRML_DEPLOY_STRIP \"${CMAKE_STRIP}\")
       include(\"${PROJECT_SOURCE_DIR}/cmake/deploy_runtime_dlls.cmake\")")
