@@ -3,10 +3,15 @@
 # of generated models, with each reader and both option sets: the script, the
 # messages and the exit status, one file each. Two snapshots taken before and
 # after a change to the engine compare with `diff -r`.
-#   tools/output_snapshot.sh PROGRAM OUTDIR
+#   tools/output_snapshot.sh PROGRAM OUTDIR [FOLDER...]
+# FOLDERs add the models below them (the real-world files the scene tests
+# fetch into BUILD/tests/scene/debian-wrl/unpacked, say).
 set -euo pipefail
 program=$(realpath "$1")
 out=$2
+shift 2
+extra=()
+for folder in "$@"; do extra+=("$(realpath "$folder")"); done
 top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 generated=$(mktemp -d)
@@ -20,12 +25,14 @@ fi
 
 cd "$top"
 models=$( { find tests fuzz -type f \( -name '*.wrl' -o -name '*.wrz' -o -name '*.gz' -o -name '*.x3dv' -o -name '*.vrml' \) ;
-            find tests/fuzz -type f ! -name '*.*' ; find "$generated" -type f ; } | sort -u)
+            find tests/fuzz -type f ! -name '*.*' ; find "$generated" -type f ;
+            for folder in "${extra[@]}"; do find "$folder" -type f \( -iname '*.wrl' -o -iname '*.wrz' -o -iname '*.wrl.gz' \); done ; } | sort -u)
 count=0
 while IFS= read -r model; do
   [ -n "$model" ] || continue
   name=$(printf '%s' "${model#"$top"/}" | tr '/' '_')
   [[ $model == "$generated"/* ]] && name=$(basename "$model")
+  for folder in "${extra[@]}"; do [[ $model == "$folder"/* ]] && name=$(printf '%s' "${model#"$folder"/}" | tr '/ ' '__'); done
   for reader in lines scene; do
     for opts in default no-group-flat; do
       args=(--reader "$reader")
