@@ -3,11 +3,11 @@
 // panes, and the streamed convert() the command runs. These leave out
 // reading and writing files; bench/command_speed.sh times the command from
 // file to file.
-#include "convert.h"
-#include "convert_action.h"
-#include "in_memory_panes.h"
+#include "engine/convert.h"
+#include "engine/convert_action.h"
+#include "engine/in_memory_panes.h"
 #include "layout_generator.h"
-#include "line_end_removal.h"
+#include "formats/line_layout/line_end_removal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,7 @@ void ConvertStreamed(benchmark::State& state) {
     CountingSink sink;
     for (auto _ : state) {
         wrml::TextViewSource source(text);
-        wrml::ConversionProgress progress;
+        wrml::TaskProgress progress;
         benchmark::DoNotOptimize(wrml::convert(source, options, sink, progress).rows);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

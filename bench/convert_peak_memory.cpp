@@ -1,7 +1,7 @@
 // Peak resident memory of the Convert action against input size. Each size
 // runs in a fresh process: `convert_peak_memory MEGABYTES`.
-#include "convert_action.h"
-#include "in_memory_panes.h"
+#include "engine/convert_action.h"
+#include "engine/in_memory_panes.h"
 #include "layout_generator.h"
 
 #include <sys/resource.h>

@@ -4,10 +4,10 @@
 //   script_reader_bench      scripts of about 8, 32 and 128 MB
 #include "layout_generator.h"
 
-#include "convert.h"
-#include "script_reader.h"
-#include "script_sink.h"
-#include "text_source.h"
+#include "engine/convert.h"
+#include "script/script_reader.h"
+#include "script/script_sink.h"
+#include "io/text_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ const std::string& scriptOfModel(std::int64_t modelBytes) {
         const std::string model = wrml::bench::generateLayoutModel(static_cast<std::size_t>(modelBytes));
         wrml::TextViewSource source(model);
         wrml::StringSink sink;
-        wrml::ConversionProgress progress;
+        wrml::TaskProgress progress;
         wrml::convert(source, wrml::ConversionOptions{}, sink, progress);
         it->second = std::move(sink.text);
     }

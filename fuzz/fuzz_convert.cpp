@@ -2,13 +2,13 @@
 // The one-scan line-end removal is checked against the literal passes, and
 // the streamed conversion, fed in pieces cut where the input says, against
 // the window's whole-text one.
-#include "convert.h"
-#include "convert_action.h"
-#include "errors.h"
-#include "in_memory_panes.h"
-#include "line_end_removal.h"
+#include "engine/convert.h"
+#include "engine/convert_action.h"
+#include "core/errors.h"
+#include "engine/in_memory_panes.h"
+#include "formats/line_layout/line_end_removal.h"
 #include "literal_line_end_removal.h"
-#include "model_loading.h"
+#include "io/model_loading.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     streamed.pipelined = options & 4;
     CutSource source(text, data[1]);
     wrml::StringSink sink;
-    wrml::ConversionProgress progress;
+    wrml::TaskProgress progress;
     try {
         wrml::convert(source, streamed, sink, progress);
         if (failed) std::abort();

@@ -1,7 +1,7 @@
 // Any bytes through the loading code: byte-order marks, UTF-16, gzip, invalid
 // UTF-8. The result must be valid UTF-8 with every break CR LF.
-#include "errors.h"
-#include "model_loading.h"
+#include "core/errors.h"
+#include "io/model_loading.h"
 
 #include <cstdint>
 #include <cstdlib>

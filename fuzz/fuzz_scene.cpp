@@ -1,7 +1,7 @@
 // The scene reader on any text. Whatever it accepts becomes a whole script:
 // the group block at its end, and as many lines as the writer counted.
-#include "model_loading.h"
-#include "scene_reader.h"
+#include "io/model_loading.h"
+#include "engine/scene_reader.h"
 
 #include <algorithm>
 #include <cstdint>

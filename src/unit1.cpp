@@ -5,8 +5,8 @@
 #include "gui/pane_editor.h"
 #include "preview/preview_window.h"
 
-#include "convert_action.h"
-#include "model_loading.h"
+#include "engine/convert_action.h"
+#include "io/model_loading.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -60,11 +60,11 @@ std::optional<QString> showOpenDialog(QFileDialog& dialog) {
 // Warnings, one a line, as a tooltip: escaped, since a warning quotes names
 // from the file and a tooltip that looks like HTML is shown as HTML. A file
 // can give thousands; a tooltip taller than the screen helps nobody.
-QString warningsToolTip(const std::vector<std::string>& warnings) {
+QString warningsToolTip(const std::vector<wrml::Warning>& warnings) {
     constexpr std::size_t kShown = 30;
     QStringList lines;
     for (std::size_t i = 0; i < std::min(warnings.size(), kShown); ++i)
-        lines << QString::fromStdString(warnings[i]).toHtmlEscaped();
+        lines << QString::fromStdString(warnings[i].text()).toHtmlEscaped();
     if (warnings.size() > kShown)
         lines << QStringLiteral("\u2026 and %1 more").arg(warnings.size() - kShown);
     return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(u'\n') +
@@ -272,7 +272,7 @@ void TForm1::showNote(const QString& text, const QString& toolTip) {
     Label2->show();
 }
 
-void TForm1::showWarnings(const std::vector<std::string>& warnings) {
+void TForm1::showWarnings(const std::vector<wrml::Warning>& warnings) {
     if (warnings.empty()) return;
     showNote(warnings.size() == 1 ? QStringLiteral("1 warning")
                                   : QStringLiteral("%1 warnings").arg(warnings.size()),

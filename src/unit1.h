@@ -4,11 +4,12 @@
 
 #include "ui_unit1.h"
 
+#include "core/task.h"
 #include "gui/clipboard.h"
 #include "gui/scintilla_pane.h"
 #include "gui/widget_panes.h"
-#include "in_memory_panes.h"
-#include "panes.h"
+#include "engine/in_memory_panes.h"
+#include "engine/panes.h"
 
 #include <QString>
 #include <QWidget>
@@ -95,7 +96,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Runs a pass unless one is running already; nested runs are not allowed.
     void runExclusive(const std::function<void()>& pass);
     void showNote(const QString& text, const QString& toolTip = QString());
-    void showWarnings(const std::vector<std::string>& warnings);
+    void showWarnings(const std::vector<wrml::Warning>& warnings);
 
     // The conversion's view of the controls; built once the controls exist.
     struct Bindings;

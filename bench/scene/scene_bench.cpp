@@ -6,8 +6,8 @@
 //
 // Counters: bytes_per_second is input bytes; peak_x_input is the most heap
 // memory in use during one read, input text included, over the input's size.
-#include "model_loading.h"
-#include "scene_reader.h"
+#include "io/model_loading.h"
+#include "engine/scene_reader.h"
 #include "scene_model_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -95,7 +95,7 @@ void measure(benchmark::State& state, const std::string& text) {
         resetPeak();
         const std::size_t before = gInUse.load();
         CountingSink script;
-        wrml::scene::readScene(text, {}, script);
+        { wrml::TaskProgress task; wrml::scene::readScene(text, {}, script, task); }
         outBytes = script.bytes;
         peakBytes = gPeak.load() - before + text.size();
     }

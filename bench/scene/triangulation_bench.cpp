@@ -2,7 +2,7 @@
 // clipping (every ear test scans every corner, and most corners are no ear).
 //
 //   triangulation_bench      combs of 16 k to 1 M corners
-#include "triangulation.h"
+#include "geometry/triangulation.h"
 
 #include <benchmark/benchmark.h>
 

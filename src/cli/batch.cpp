@@ -1,9 +1,10 @@
-#include "batch.h"
+#include "cli/batch.h"
 
-#include "file_conversion.h"
-#include "output_sinks.h"
-#include "progress_line.h"
-#include "utf8_path.h"
+#include "cli/file_conversion.h"
+#include "cli/output_sinks.h"
+#include "cli/progress_line.h"
+#include "engine/format_registry.h"
+#include "io/utf8_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,13 +17,6 @@
 namespace wrml {
 namespace {
 
-bool endsWithNoCase(const std::string& name, std::string_view suffix) {
-    if (name.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                      });
-}
 
 // Two inputs whose scripts would land on one file: on Windows letter case
 // does not tell file names apart.
@@ -37,10 +31,7 @@ std::string collisionKey(const std::filesystem::path& path) {
 } // namespace
 
 std::filesystem::path scriptPathFor(const std::filesystem::path& input, const std::filesystem::path& folder) {
-    std::string name = utf8Text(input.filename());
-    if (endsWithNoCase(name, ".gz")) name.resize(name.size() - 3);
-    if (endsWithNoCase(name, ".wrl") || endsWithNoCase(name, ".wrz")) name.resize(name.size() - 4);
-    return folder / pathFromUtf8(name + ".txt");
+    return folder / pathFromUtf8(withoutModelExtension(utf8Text(input.filename())) + ".txt");
 }
 
 int runBatch(const BatchRun& run) {
@@ -95,7 +86,7 @@ int runBatch(const BatchRun& run) {
         for (std::size_t i; (i = next++) < run.inputs.size();) {
             if (failed[i]) continue;
             FileSink sink(targets[i]);
-            ConversionProgress quiet;
+            TaskProgress quiet;
             if (!convertFile(run.inputs[i], options, sink, quiet, messages)) failed[i] = 1;
             bytesDone += sizes[i];
         }

@@ -2,7 +2,7 @@
 // in parallel on all cores.
 #pragma once
 
-#include "conversion_options.h"
+#include "core/conversion_options.h"
 
 #include <filesystem>
 #include <string>

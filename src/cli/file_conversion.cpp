@@ -1,11 +1,11 @@
-#include "file_conversion.h"
+#include "cli/file_conversion.h"
 
-#include "console.h"
-#include "convert.h"
-#include "errors.h"
-#include "model_file_source.h"
-#include "progress_line.h"
-#include "utf8_path.h"
+#include "cli/console.h"
+#include "engine/convert.h"
+#include "core/errors.h"
+#include "io/model_file_source.h"
+#include "cli/progress_line.h"
+#include "io/utf8_path.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,7 +32,7 @@ void Messages::progress(std::int64_t done) {
 }
 
 bool convertFile(const std::string& input, ConversionOptions options, ScriptSink& sink,
-                 ConversionProgress& progress, Messages& messages) {
+                 TaskProgress& progress, Messages& messages) {
     const bool fromStdin = input == "-";
     const std::string name = fromStdin ? std::string("standard input") : input;
     try {
@@ -40,7 +40,7 @@ bool convertFile(const std::string& input, ConversionOptions options, ScriptSink
             fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(pathFromUtf8(input));
         if (!fromStdin) options.baseFolder = std::filesystem::absolute(pathFromUtf8(input)).parent_path();
         const ConversionCounts counts = convert(*source, options, sink, progress);
-        for (const std::string& warning : counts.warnings) messages.warning(name, warning);
+        for (const Warning& warning : counts.warnings) messages.warning(name, warning.text());
         return true;
     } catch (const Error& e) {
         // A file's own errors name it already.

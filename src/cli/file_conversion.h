@@ -2,8 +2,8 @@
 // reported on standard error as "wrml2lumivex: FILE: ...".
 #pragma once
 
-#include "conversion_options.h"
-#include "script_sink.h"
+#include "core/conversion_options.h"
+#include "script/script_sink.h"
 
 #include <mutex>
 #include <string>
@@ -37,6 +37,6 @@ class Messages {
 /// wrong. Inline urls resolve against the file's own folder; piped text has
 /// none. Returns whether the conversion succeeded.
 bool convertFile(const std::string& input, ConversionOptions options, ScriptSink& sink,
-                 ConversionProgress& progress, Messages& messages);
+                 TaskProgress& progress, Messages& messages);
 
 } // namespace wrml

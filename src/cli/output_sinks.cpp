@@ -1,6 +1,6 @@
-#include "output_sinks.h"
+#include "cli/output_sinks.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <cerrno>

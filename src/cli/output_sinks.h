@@ -2,8 +2,8 @@
 // standard output, where it flows as it is written.
 #pragma once
 
-#include "atomic_output.h"
-#include "script_sink.h"
+#include "io/atomic_output.h"
+#include "script/script_sink.h"
 
 #include <filesystem>
 #include <optional>

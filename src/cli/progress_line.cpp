@@ -1,6 +1,6 @@
-#include "progress_line.h"
+#include "cli/progress_line.h"
 
-#include "console.h"
+#include "cli/console.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,12 +23,12 @@ std::string ProgressLine::text(std::int64_t done, std::int64_t total, double sec
     return line;
 }
 
-void ProgressLine::begin(std::int64_t total) {
+void ProgressLine::onBegin(std::int64_t total) {
     total_ = total;
     start_ = Clock::now();
 }
 
-void ProgressLine::step(std::int64_t done) {
+void ProgressLine::onStep(std::int64_t done) {
     if (!enabled_ || (total_ > 0 ? total_ : done) <= kShownAbove) return;
     const Clock::time_point now = Clock::now();
     // A few times a second: more only costs, and flickers.

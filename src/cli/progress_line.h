@@ -2,7 +2,7 @@
 // MB/s and time left, redrawn a few times a second and erased at the end.
 #pragma once
 
-#include "conversion_options.h"
+#include "core/conversion_options.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace wrml {
 
-class ProgressLine final : public ConversionProgress {
+class ProgressLine final : public TaskProgress {
   public:
     /// Inputs up to this size finish before a line would help.
     static constexpr std::int64_t kShownAbove = 8'000'000;
@@ -21,8 +21,8 @@ class ProgressLine final : public ConversionProgress {
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void begin(std::int64_t total) override;
-    void step(std::int64_t done) override;
+    void onBegin(std::int64_t total) override;
+    void onStep(std::int64_t done) override;
     /// Clears the line, before a message is printed or at the end.
     void erase();
 

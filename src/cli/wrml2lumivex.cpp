@@ -1,11 +1,12 @@
 // wrml2lumivex: the Convert action for batch work and pipelines, on the same
 // engine as the window, with the window's default options.
-#include "batch.h"
-#include "console.h"
-#include "file_conversion.h"
-#include "output_sinks.h"
-#include "progress_line.h"
-#include "utf8_path.h"
+#include "cli/batch.h"
+#include "cli/console.h"
+#include "cli/file_conversion.h"
+#include "cli/output_sinks.h"
+#include "cli/progress_line.h"
+#include "engine/format_registry.h"
+#include "io/utf8_path.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,10 +18,11 @@
 namespace {
 
 constexpr const char* kProgram = "wrml2lumivex";
-constexpr const char* kUsage =
-    "Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no] [--reader lines|scene] [--quiet]\n"
-    "                    [-o OUT] [FILE|-]\n"
-    "       wrml2lumivex [options] --output-dir DIR FILE...";
+std::string usage(const std::string& readers) {
+    return "Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no] [--reader " + readers + "] [--quiet]\n"
+           "                    [-o OUT] [FILE|-]\n"
+           "       wrml2lumivex [options] --output-dir DIR FILE...";
+}
 
 struct Options {
     bool noGroup = false;
@@ -49,7 +51,7 @@ int run(const Options& options) {
     wrml::ConversionOptions conversion;
     conversion.addToGroup = !options.noGroup;
     conversion.smoothFaces = options.smoothFaces == "yes";
-    conversion.reader = options.reader == "scene" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+    conversion.reader = wrml::readerNamed(options.reader).value_or(wrml::Reader::LineLayout);
     const bool showProgress = !options.quiet && wrml::standardErrorIsTerminal();
 
     if (!options.outputDir.empty())
@@ -71,10 +73,48 @@ int run(const Options& options) {
     return converted ? 0 : 1;
 }
 
+// "a, b or c"
+std::string listed(const std::vector<std::string>& items, std::string_view last) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? std::string(" ") + std::string(last) + " " : std::string(", ");
+        out += items[i];
+    }
+    return out;
+}
+
+struct ReaderOption {
+    std::string help;     // "lines: ...; scene: ..."
+    std::string typeName; // "lines|scene"
+    std::vector<std::string> names;
+};
+
+ReaderOption readerOption() {
+    ReaderOption option;
+    for (const wrml::ReaderChoice& c : wrml::readerChoices()) {
+        if (!option.names.empty()) {
+            option.help += "; ";
+            option.typeName += "|";
+        }
+        option.help += std::string(c.name) + ": " + std::string(c.help);
+        option.typeName += c.name;
+        option.names.emplace_back(c.name);
+    }
+    return option;
+}
+
+std::string batchNames() {
+    std::vector<std::string> endings;
+    for (const std::string_view e : wrml::modelExtensions()) endings.emplace_back(e);
+    endings.emplace_back(".gz");
+    return listed(endings, "or");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     wrml::useBinaryStandardStreams();
+    const ReaderOption reader = readerOption();
     CLI::App app{"Converts a VRML97 (.wrl) model into Lumivex scene script.\n"
                  "Reads FILE, or standard input when FILE is - or missing; gzip-compressed\n"
                  "files are decompressed. Writes the script to OUT, which is replaced only\n"
@@ -82,8 +122,8 @@ int main(int argc, char** argv) {
                  "flows as it is made: after an error the exit status is 1 and standard\n"
                  "output holds the lines written before it.\n"
                  "With --output-dir, converts every FILE to DIR/NAME.txt in parallel (NAME:\n"
-                 "the file's name without .wrl, .wrz or .gz); a file that fails is reported\n"
-                 "and the others still convert; the exit status is then 1.\n"
+                 "the file's name without " + batchNames() + "); a file that fails\n"
+                 "is reported and the others still convert; the exit status is then 1.\n"
                  "A progress line goes to standard error when it is a terminal and the input\n"
                  "is over 8 MB.",
                  kProgram};
@@ -101,10 +141,9 @@ int main(int argc, char** argv) {
                    "Convert each FILE to DIR/NAME.txt, in parallel; DIR is made when missing")
         ->type_name("DIR");
     app.add_option("FILE", options.inputs, "The model to convert; - for standard input")->type_name("FILE|-");
-    app.add_option("--reader", options.reader,
-                   "lines: the exporter line layout (default); scene: any VRML97 file")
-        ->check(CLI::IsMember({"lines", "scene"}))
-        ->type_name("lines|scene");
+    app.add_option("--reader", options.reader, reader.help)
+        ->check(CLI::IsMember(reader.names))
+        ->type_name(reader.typeName);
     app.add_flag("--quiet", options.quiet, "Print neither the scene reader's warnings nor a progress line");
     app.set_version_flag("--version", std::string(kProgram) + " " + WRML_VERSION);
     try {
@@ -121,7 +160,7 @@ int main(int argc, char** argv) {
         std::cout << e.what() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        wrml::writeStandardError(std::string(kProgram) + ": " + e.what() + '\n' + kUsage +
+        wrml::writeStandardError(std::string(kProgram) + ": " + e.what() + '\n' + usage(reader.typeName) +
                                  "\nTry 'wrml2lumivex --help' for more information.\n");
         return 2;
     }

@@ -1,6 +1,6 @@
 #include "gui/scintilla_pane.h"
 
-#include "line_division.h"
+#include "formats/line_layout/line_division.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -2,8 +2,8 @@
 // buffer and lays out only the lines it draws.
 #pragma once
 
-#include "in_memory_panes.h"
-#include "panes.h"
+#include "engine/in_memory_panes.h"
+#include "engine/panes.h"
 
 #include <cstdint>
 #include <optional>

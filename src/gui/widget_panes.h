@@ -2,7 +2,7 @@
 // in scintilla_pane.h).
 #pragma once
 
-#include "panes.h"
+#include "engine/panes.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>

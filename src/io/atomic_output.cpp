@@ -1,7 +1,7 @@
-#include "atomic_output.h"
+#include "io/atomic_output.h"
 
-#include "errors.h"
-#include "utf8_path.h"
+#include "core/errors.h"
+#include "io/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>

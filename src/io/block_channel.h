@@ -3,7 +3,7 @@
 // side by side in a few MiB.
 #pragma once
 
-#include "byte_buffer.h"
+#include "io/byte_buffer.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // file the same way.
 #pragma once
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <cstdint>
 #include <string>

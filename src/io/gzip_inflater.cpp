@@ -1,6 +1,6 @@
-#include "gzip_inflater.h"
+#include "io/gzip_inflater.h"
 
-#include "file_messages.h"
+#include "io/file_messages.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // last member that do not start another one are ignored.
 #pragma once
 
-#include "byte_buffer.h"
+#include "io/byte_buffer.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
-#include "model_file_source.h"
+#include "io/model_file_source.h"
 
-#include "byte_buffer.h"
-#include "file_messages.h"
-#include "gzip_inflater.h"
-#include "text_decoder.h"
+#include "io/byte_buffer.h"
+#include "io/file_messages.h"
+#include "io/gzip_inflater.h"
+#include "io/text_decoder.h"
 
 #include <algorithm>
 #include <optional>

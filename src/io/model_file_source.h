@@ -3,8 +3,8 @@
 // bytes are decoded as the Open action decodes them.
 #pragma once
 
-#include "piece_reader.h"
-#include "text_source.h"
+#include "io/piece_reader.h"
+#include "io/text_source.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "model_loading.h"
+#include "io/model_loading.h"
 
-#include "byte_buffer.h"
-#include "gzip_inflater.h"
-#include "model_file_source.h"
-#include "piece_reader.h"
-#include "text_decoder.h"
+#include "io/byte_buffer.h"
+#include "io/gzip_inflater.h"
+#include "io/model_file_source.h"
+#include "io/piece_reader.h"
+#include "io/text_decoder.h"
 
 namespace wrml {
 namespace {

@@ -1,7 +1,7 @@
-#include "piece_reader.h"
+#include "io/piece_reader.h"
 
-#include "file_messages.h"
-#include "utf8_path.h"
+#include "io/file_messages.h"
+#include "io/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // so the text is the same wherever the edges fall.
 #pragma once
 
-#include "byte_buffer.h"
+#include "io/byte_buffer.h"
 
 #include <cstddef>
 #include <string_view>

@@ -2,7 +2,7 @@
 // as CR LF, as the input pane holds it.
 #pragma once
 
-#include "byte_buffer.h"
+#include "io/byte_buffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "camera.h"
+#include "preview/camera.h"
 
 #include <algorithm>
 #include <cmath>

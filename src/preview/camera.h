@@ -2,7 +2,7 @@
 // model, and looks from the front, the top or the side, with Y or Z up.
 #pragma once
 
-#include "preview_mesh.h"
+#include "preview/preview_mesh.h"
 
 #include <array>
 

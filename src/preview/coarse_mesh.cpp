@@ -1,4 +1,4 @@
-#include "coarse_mesh.h"
+#include "preview/coarse_mesh.h"
 
 #include <algorithm>
 #include <cmath>

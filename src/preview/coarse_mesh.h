@@ -4,7 +4,7 @@
 // triangles that keep three corners remain.
 #pragma once
 
-#include "preview_mesh.h"
+#include "preview/preview_mesh.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "gpu_chunks.h"
+#include "preview/gpu_chunks.h"
 
 #include <QOpenGLContext>
 

@@ -2,7 +2,7 @@
 // whichever context of the share group is current.
 #pragma once
 
-#include "preview_mesh.h"
+#include "preview/preview_mesh.h"
 
 #include <QOpenGLFunctions>
 

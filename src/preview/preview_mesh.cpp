@@ -1,4 +1,4 @@
-#include "preview_mesh.h"
+#include "preview/preview_mesh.h"
 
 #include <algorithm>
 #include <cmath>

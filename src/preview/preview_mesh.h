@@ -4,7 +4,7 @@
 // its object's colour and number so that one draw call covers many objects.
 #pragma once
 
-#include "script_reader.h"
+#include "script/script_reader.h"
 
 #include <array>
 #include <cstdint>

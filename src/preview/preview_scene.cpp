@@ -1,6 +1,6 @@
-#include "preview_scene.h"
+#include "preview/preview_scene.h"
 
-#include "coarse_mesh.h"
+#include "preview/coarse_mesh.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

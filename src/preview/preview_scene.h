@@ -2,9 +2,9 @@
 // counts, and its chunks, in the driver's buffers or still to be put there.
 #pragma once
 
-#include "gpu_chunks.h"
-#include "preview_mesh.h"
-#include "script_reader.h"
+#include "preview/gpu_chunks.h"
+#include "preview/preview_mesh.h"
+#include "script/script_reader.h"
 
 #include <atomic>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "preview_view.h"
+#include "preview/preview_view.h"
 
 #include <QElapsedTimer>
 #include <QOpenGLContext>

@@ -4,8 +4,8 @@
 // moves, a model too large to draw fast is drawn from its coarse copy.
 #pragma once
 
-#include "camera.h"
-#include "preview_scene.h"
+#include "preview/camera.h"
+#include "preview/preview_scene.h"
 
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>

@@ -1,6 +1,6 @@
-#include "preview_window.h"
+#include "preview/preview_window.h"
 
-#include "preview_view.h"
+#include "preview/preview_view.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

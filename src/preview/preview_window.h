@@ -2,7 +2,7 @@
 // thread) and draws it, with its controls, a progress bar and a status line.
 #pragma once
 
-#include "preview_scene.h"
+#include "preview/preview_scene.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "script_writer.h"
+#include "script/script_writer.h"
 
 #include <algorithm>
 #include <charconv>

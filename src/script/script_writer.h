@@ -3,7 +3,7 @@
 // numbering and the row count then work the same whichever reader made them.
 #pragma once
 
-#include "script_sink.h"
+#include "script/script_sink.h"
 
 #include <cstddef>
 #include <cstdint>

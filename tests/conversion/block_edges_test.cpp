@@ -1,11 +1,11 @@
 // The passes fed in pieces: a run of spaces, a join, a line break, a field or
 // a keyword cut anywhere must come out as if the text had come whole.
-#include "convert.h"
-#include "convert_action.h"
-#include "errors.h"
-#include "filtering_pass.h"
-#include "in_memory_panes.h"
-#include "line_end_removal.h"
+#include "engine/convert.h"
+#include "engine/convert_action.h"
+#include "core/errors.h"
+#include "formats/line_layout/filtering_pass.h"
+#include "engine/in_memory_panes.h"
+#include "formats/line_layout/line_end_removal.h"
 #include "literal_line_end_removal.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ TEST(BlockEdges, ConvertStreamsWhatTheWindowWrites) {
                 ConversionOptions options;
                 options.pipelined = pipelined;
                 StringSink sink;
-                ConversionProgress progress;
+                TaskProgress progress;
                 ConversionCounts streamed;
                 std::string streamedError;
                 try {

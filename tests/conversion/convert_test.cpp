@@ -1,10 +1,10 @@
 // The engine's one entry point and its one writer, as the command, the window
 // and the benchmarks use them.
-#include "convert.h"
-#include "errors.h"
-#include "model_file_source.h"
-#include "scene_error.h"
-#include "script_writer.h"
+#include "engine/convert.h"
+#include "core/errors.h"
+#include "io/model_file_source.h"
+#include "core/scene_error.h"
+#include "script/script_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ struct Converted {
 Converted convertText(const std::string& text, ConversionOptions options, std::size_t block = kTextBlock) {
     Converted run;
     TextViewSource source(text, block);
-    ConversionProgress progress;
+    TaskProgress progress;
     try {
         run.counts = convert(source, options, run.sink, progress);
     } catch (const Error& e) {
@@ -160,10 +160,10 @@ TEST(Convert, AFailedRunIsNeverFinished) {
 }
 
 TEST(Convert, ProgressFollowsTheSourcesBytes) {
-    class Steps final : public ConversionProgress {
+    class Steps final : public TaskProgress {
       public:
-        void begin(std::int64_t t) override { total = t; }
-        void step(std::int64_t done) override { seen.push_back(done); }
+        void onBegin(std::int64_t t) override { total = t; }
+        void onStep(std::int64_t done) override { seen.push_back(done); }
         std::int64_t total = -1;
         std::vector<std::int64_t> seen;
     };
@@ -189,7 +189,7 @@ TEST(Errors, CarryTheirPlaceAsData) {
     try {
         StringSink sink;
         TextViewSource source("#VRML V2.0 utf8\nShape {\n  geometry Box { size 2 x 2 }\n}\n");
-        ConversionProgress progress;
+        TaskProgress progress;
         convert(source, scene, sink, progress);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {

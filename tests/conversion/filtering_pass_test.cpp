@@ -1,8 +1,8 @@
-#include "errors.h"
-#include "convert_action.h"
-#include "filtering_pass.h"
-#include "in_memory_panes.h"
-#include "number_conversion.h"
+#include "core/errors.h"
+#include "engine/convert_action.h"
+#include "formats/line_layout/filtering_pass.h"
+#include "engine/in_memory_panes.h"
+#include "formats/line_layout/number_conversion.h"
 
 #include <gtest/gtest.h>
 

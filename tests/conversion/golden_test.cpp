@@ -1,8 +1,8 @@
 // Whole conversions of the files under tests/data/golden, each compared byte
 // for byte with the script beside it, with the window's default options.
-#include "convert_action.h"
-#include "in_memory_panes.h"
-#include "model_loading.h"
+#include "engine/convert_action.h"
+#include "engine/in_memory_panes.h"
+#include "io/model_loading.h"
 
 #include <gtest/gtest.h>
 

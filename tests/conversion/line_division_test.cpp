@@ -1,4 +1,4 @@
-#include "in_memory_panes.h"
+#include "engine/in_memory_panes.h"
 
 #include <gtest/gtest.h>
 

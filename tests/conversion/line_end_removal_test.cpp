@@ -1,6 +1,6 @@
-#include "convert_action.h"
-#include "in_memory_panes.h"
-#include "line_end_removal.h"
+#include "engine/convert_action.h"
+#include "engine/in_memory_panes.h"
+#include "formats/line_layout/line_end_removal.h"
 #include "literal_line_end_removal.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "number_conversion.h"
+#include "formats/line_layout/number_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include "gui/widget_panes.h"
 #include "unit1.h"
 
-#include "errors.h"
-#include "convert_action.h"
-#include "in_memory_panes.h"
-#include "line_end_removal.h"
-#include "model_loading.h"
+#include "core/errors.h"
+#include "engine/convert_action.h"
+#include "engine/in_memory_panes.h"
+#include "formats/line_layout/line_end_removal.h"
+#include "io/model_loading.h"
 
 #include <QApplication>
 #include <QClipboard>

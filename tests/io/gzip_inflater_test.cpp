@@ -1,8 +1,8 @@
-#include "gzip_inflater.h"
+#include "io/gzip_inflater.h"
 
-#include "errors.h"
+#include "core/errors.h"
 #include "gzip_bytes.h"
-#include "piece_reader.h"
+#include "io/piece_reader.h"
 
 #include <gtest/gtest.h>
 

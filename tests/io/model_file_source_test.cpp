@@ -1,6 +1,6 @@
-#include "model_file_source.h"
+#include "io/model_file_source.h"
 
-#include "errors.h"
+#include "core/errors.h"
 #include "gzip_bytes.h"
 #include "samples.h"
 

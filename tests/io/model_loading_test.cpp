@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "model_loading.h"
+#include "core/errors.h"
+#include "io/model_loading.h"
 
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"

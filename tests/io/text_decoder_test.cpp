@@ -1,4 +1,4 @@
-#include "text_decoder.h"
+#include "io/text_decoder.h"
 
 #include "samples.h"
 

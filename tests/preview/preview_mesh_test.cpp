@@ -1,7 +1,7 @@
 // The chunks the preview hands to the driver, and the coarse copy it draws
 // while the view moves: no driver needed.
-#include "coarse_mesh.h"
-#include "preview_mesh.h"
+#include "preview/coarse_mesh.h"
+#include "preview/preview_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "preview/preview_view.h"
 #include "preview/preview_window.h"
 
-#include "scene_reader.h"
-#include "script_sink.h"
+#include "engine/scene_reader.h"
+#include "script/script_sink.h"
 
 #include <QApplication>
 #include <QDir>

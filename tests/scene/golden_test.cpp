@@ -1,9 +1,9 @@
 // Whole conversions through the scene reader: each folder of tests/data/scene
 // holds <case>.wrl (or .wrl.gz, or .x3dv) and the script expected for it, <case>.expected,
 // compared byte for byte.
-#include "model_loading.h"
+#include "io/model_loading.h"
 #include "scene_objects.h"
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 
 #include "file_bytes.h"
 

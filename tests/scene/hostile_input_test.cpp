@@ -1,13 +1,13 @@
 // Files from the web that the scene reader must survive: odd node lists,
 // runaway transforms and fan-outs, huge warning counts, unreadable inlines,
 // unreadable numbers where nothing uses them, and every prefix of the fixtures.
-#include "large_stack.h"
-#include "mesh_writer.h"
-#include "scene_context.h"
+#include "core/large_stack.h"
+#include "geometry/mesh_writer.h"
+#include "formats/vrml/scene_context.h"
 #include "scene_objects.h"
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 #include "file_bytes.h"
-#include "script_sink.h"
+#include "script/script_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(HostileInput, ManyWarningsOnOneLineAreCountedAndPlacedFast) {
     std::string line = "\xC3\xA9";
     for (int i = 0; i < 40000; ++i) line += " Foo { }";
     const auto r = read("#" + line.substr(0, 2) + "\r\n" + line.substr(2) + "\r\n" + kTriangle);
-    ASSERT_EQ(r.warnings.size(), kMaxWarnings + 1);
+    ASSERT_EQ(r.warnings.size(), TaskProgress::kMaxWarnings + 1);
     EXPECT_EQ(r.warnings[0], "line 3, column 2: unknown node type Foo; skipped");
     EXPECT_EQ(r.warnings[999], "line 3, column " + std::to_string(2 + 999 * 8) + ": unknown node type Foo; skipped");
     EXPECT_EQ(r.warnings.back(), "and 39000 more warnings");
@@ -128,13 +128,13 @@ TEST(HostileInput, UnreadableInlineTargetsAreSkippedForTheNextUrl) {
     const auto r = read("Shape { geometry Box { } }\r\nInline { url \"bad.wrl\" }\r\n"
                         "Inline { url [ \"part.x3dv\" \"part.wrl\" ] }\r\nInline { url \"old.wrl\" }\r\n",
                         dir.path());
-    ASSERT_EQ(r.objects.size(), 2u);
+    // old.wrl is VRML 1.0, which its own reader reads.
+    ASSERT_EQ(r.objects.size(), 3u);
     EXPECT_EQ(r.objects[1].points[0][0], 7.0f);
-    ASSERT_EQ(r.warnings.size(), 2u) << joined(r.warnings);
+    EXPECT_EQ(r.objects[2].triangles.size(), 12u);
+    ASSERT_EQ(r.warnings.size(), 1u) << joined(r.warnings);
     EXPECT_EQ(r.warnings[0], "line 3, column 1: Inline skipped: bad.wrl: line 2, column 31: \"}\" where a number "
                              "was expected");
-    EXPECT_TRUE(r.warnings[1].starts_with("line 5, column 1: Inline skipped: old.wrl: line 1, column 1: "))
-        << r.warnings[1];
     // The same for an EXTERNPROTO whose file cannot be read: its instances are skipped.
     const auto e = read("EXTERNPROTO P [ ] [ \"bad.wrl#P\" ]\r\nP { }\r\n" + kTriangle, dir.path());
     EXPECT_EQ(e.objects.size(), 1u);

@@ -2,9 +2,9 @@
 // assimp-testmodels), fetched by fetch_debian_wrl.sh: every one must read and
 // convert without error, and a few give the object and triangle counts
 // counted by hand (Shape nodes, and faces of n corners as n - 2 triangles).
-#include "model_loading.h"
+#include "io/model_loading.h"
 #include "scene_objects.h"
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "scene_objects.h"
 
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ class Recorder final : public SceneObjectSink {
 SceneRead readBoth(std::string_view text, const std::optional<std::filesystem::path>& folder) {
     SceneRead r;
     Recorder recorder;
-    r.warnings = readSceneObjects(text, folder, recorder);
+    r.warnings = warningTexts(readSceneObjects(text, folder, recorder));
     r.objects = std::move(recorder.objects);
     ConversionOptions options;
     options.baseFolder = folder;
     StringSink sink;
     const ConversionCounts counts = readScene(text, options, sink);
-    EXPECT_EQ(counts.warnings, r.warnings);
+    EXPECT_EQ(warningTexts(counts.warnings), r.warnings);
     r.script = std::move(sink.text);
     return r;
 }

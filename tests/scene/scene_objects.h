@@ -2,8 +2,8 @@
 // the script writer, and the script itself.
 #pragma once
 
-#include "conversion_options.h"
-#include "scene_error.h"
+#include "core/conversion_options.h"
+#include "core/scene_error.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

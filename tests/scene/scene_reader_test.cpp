@@ -1,5 +1,5 @@
 #include "scene_objects.h"
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

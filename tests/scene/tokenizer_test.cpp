@@ -1,5 +1,5 @@
-#include "scene_error.h"
-#include "tokenizer.h"
+#include "core/scene_error.h"
+#include "formats/vrml/tokenizer.h"
 
 #include <gtest/gtest.h>
 

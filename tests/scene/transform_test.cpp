@@ -1,5 +1,5 @@
-#include "transform.h"
-#include "angles.h"
+#include "geometry/transform.h"
+#include "geometry/angles.h"
 
 #include <gtest/gtest.h>
 

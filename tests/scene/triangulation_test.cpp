@@ -1,4 +1,4 @@
-#include "triangulation.h"
+#include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
 

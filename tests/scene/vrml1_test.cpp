@@ -1,8 +1,8 @@
 // The VRML 1.0 reader through readScene: traversal state, bindings, winding,
 // the errors that stop it and the warnings it gives on the way.
-#include "scene_context.h"
+#include "formats/vrml/scene_context.h"
 #include "scene_objects.h"
-#include "scene_reader.h"
+#include "engine/scene_reader.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -354,16 +354,17 @@ TEST(Vrml1Reader, InlinesThatCannotBeDrawnAreWarnedAndSkipped) {
         "WWWInline { name \"http://example.org/x.wrl\" }\n"
         "WWWInline { name \"\" }\n",
         dir.path());
-    // a.wrl's cube and b.wrl's sphere once each; b.wrl's way back into a.wrl is cut.
-    ASSERT_EQ(r.objects.size(), 2u);
+    // a.wrl's cube and b.wrl's sphere once each; b.wrl's way back into a.wrl
+    // is cut. new.wrl is VRML97, which its own reader reads.
+    ASSERT_EQ(r.objects.size(), 3u);
     EXPECT_EQ(r.objects[0].triangles.size(), 12u);
-    ASSERT_EQ(r.warnings.size(), 4u) << joined(r.warnings);
+    EXPECT_EQ(r.objects[2].triangles.size(), 12u);
+    ASSERT_EQ(r.warnings.size(), 3u) << joined(r.warnings);
     EXPECT_EQ(r.warnings[0], "b.wrl: line 2, column 12: WWWInline \"a.wrl\" includes itself "
                              "(a.wrl -> b.wrl -> a.wrl); skipped");
     EXPECT_TRUE(r.warnings[1].starts_with("line 3, column 1: WWWInline skipped: ")) << r.warnings[1];
     EXPECT_NE(r.warnings[1].find("missing.wrl"), std::string::npos) << r.warnings[1];
-    EXPECT_EQ(r.warnings[2], "line 4, column 1: WWWInline skipped: \"new.wrl\" is not VRML 1.0 (#VRML V1.0 ascii)");
-    EXPECT_EQ(r.warnings[3], "line 5, column 1: WWWInline skipped: \"http://example.org/x.wrl\" is not a "
+    EXPECT_EQ(r.warnings[2], "line 5, column 1: WWWInline skipped: \"http://example.org/x.wrl\" is not a "
                              "relative local url");
 }
 

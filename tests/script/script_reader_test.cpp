@@ -1,11 +1,11 @@
 // Reading a script back into meshes: the forms the writer writes, and the
 // same scripts edited by hand.
-#include "script_reader.h"
+#include "script/script_reader.h"
 
-#include "convert.h"
+#include "engine/convert.h"
 #include "file_bytes.h"
 #include "scene_objects.h"
-#include "text_source.h"
+#include "io/text_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,93 @@
+#include "engine/convert.h"
+
+#include "formats/line_layout/line_end_removal.h"
+#include "formats/line_layout/line_layout_conversion.h"
+#include "engine/format_registry.h"
+#include "engine/scene_reader.h"
+
+#include <algorithm>
+#include <string>
+
+namespace wrml {
+namespace {
+
+// The whole text of a source that does not hold it already, stepping
+// progress by `share` of the bytes read when the size is known; `check`
+// sees the size as it grows.
+ByteBuffer readAll(TextSource& source, TaskProgress& progress, double share = 1,
+                   void (*check)(std::uint64_t) = nullptr) {
+    ByteBuffer text;
+    if (check) check(source.totalBytes());
+    if (source.totalBytes() < (std::uint64_t{1} << 40))
+        text.room(static_cast<std::size_t>(source.totalBytes() + source.totalBytes() / 16));
+    const double scale = source.totalBytes() > 0 ? share : 1;
+    while (source.appendNext(text)) {
+        if (check) check(text.size());
+        progress.step(static_cast<std::int64_t>(scale * static_cast<double>(source.bytesRead())));
+    }
+    return text;
+}
+
+// A source whose first block has been read already, to choose a reader by.
+class ReplayingSource final : public TextSource {
+  public:
+    explicit ReplayingSource(TextSource& source) : source_(source), first_(source.next()) {}
+    std::string_view first() const { return first_; }
+    std::string_view next() override {
+        if (!replayed_) {
+            replayed_ = true;
+            if (!first_.empty()) return first_;
+        }
+        return source_.next();
+    }
+    std::uint64_t bytesRead() const override { return source_.bytesRead(); }
+    std::uint64_t totalBytes() const override { return source_.totalBytes(); }
+
+  private:
+    TextSource& source_;
+    std::string first_;
+    bool replayed_ = false;
+};
+
+ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                           TaskProgress& progress, TextPane* intermediate);
+
+} // namespace
+
+ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                         TaskProgress& progress, TextPane* intermediate) {
+    if (options.reader != Reader::Auto) return convertBy(options.reader, source, options, sink, progress, intermediate);
+    if (const std::optional<std::string_view> whole = source.whole())
+        return convertBy(detectReader(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);
+    ReplayingSource replaying(source);
+    return convertBy(detectReader(replaying.first()), replaying, options, sink, progress, intermediate);
+}
+
+namespace {
+
+ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                           TaskProgress& progress, TextPane* intermediate) {
+    ConversionCounts counts;
+    if (reader == Reader::Scene) {
+        const std::optional<std::string_view> whole = source.whole();
+        const auto total = static_cast<std::int64_t>(whole ? whole->size() : source.totalBytes());
+        // Reading a file takes about a fifth of the time, the scene the rest.
+        const double reading = whole ? 0 : 0.2;
+        progress.begin(total);
+        ByteBuffer read;
+        if (!whole) read = readAll(source, progress, reading, scene::checkSceneTextSize);
+        counts = scene::readScene(whole ? *whole : read.view(), options, sink, progress,
+                                  static_cast<std::int64_t>(static_cast<double>(total) * reading), total);
+    } else if (intermediate) {
+        const std::optional<std::string_view> whole = source.whole();
+        intermediate->setText(removeLineEnds(whole ? *whole : readAll(source, progress).view()));
+        counts = filterPaneLines(*intermediate, options, sink, progress);
+    } else {
+        counts = convertLineLayout(source, options, sink, progress);
+    }
+    sink.finish();
+    return counts;
+}
+
+} // namespace
+} // namespace wrml

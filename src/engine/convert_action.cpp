@@ -1,0 +1,74 @@
+#include "engine/convert_action.h"
+
+#include "engine/convert.h"
+#include "formats/line_layout/line_end_removal.h"
+#include "formats/line_layout/line_layout_conversion.h"
+#include "formats/line_layout/number_conversion.h"
+#include "engine/pane_sink.h"
+
+#include <string>
+
+namespace wrml {
+namespace {
+
+constexpr std::int32_t kRedAbove = 30000;
+
+ConversionOptions optionsOf(const ConversionPanes& panes) {
+    ConversionOptions options;
+    options.addToGroup = panes.addToGroup.checked();
+    options.smoothFaces = !panes.smoothNo.checked();
+    return options;
+}
+
+// The end of a run that succeeded.
+void showResult(ConversionPanes& panes) {
+    panes.bar.setVisible(false);
+    panes.output.setVisible(true);
+    const std::int32_t rows = panes.output.count();
+    std::string caption = "ROWS: ";
+    appendDecimal(caption, rows);
+    panes.rowCounter.setCaption(caption);
+    panes.rowCounter.setColour(rows > kRedAbove ? LabelColour::Red : LabelColour::Black);
+    panes.rowCounter.setVisible(true);
+}
+
+} // namespace
+
+void PanesProgress::onBegin(std::int64_t total) {
+    panes_.bar.setMax(static_cast<std::int32_t>(total - 1));
+    panes_.bar.setVisible(true);
+    panes_.rowCounter.setVisible(false);
+}
+
+void PanesProgress::onStep(std::int64_t done) {
+    panes_.bar.setPosition(static_cast<std::int32_t>(done));
+    panes_.events.processMessages();
+}
+
+bool PanesProgress::addToGroup(bool) { return panes_.addToGroup.checked(); }
+
+ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options) {
+    TextViewSource source(panes.input.text());
+    PaneSink sink(panes.output);
+    PanesProgress progress(panes);
+    const ConversionCounts counts =
+        convert(source, options, sink, progress, options.reader == Reader::LineLayout ? &panes.intermediate : nullptr);
+    showResult(panes);
+    return counts;
+}
+
+ConversionCounts BitBtn2Click(ConversionPanes& panes, Sender) { return convertPanes(panes, optionsOf(panes)); }
+
+void Button2Click(ConversionPanes& panes, Sender) {
+    panes.intermediate.setText(removeLineEnds(panes.input.text()));
+}
+
+ConversionCounts Button3Click(ConversionPanes& panes, Sender) {
+    PaneSink sink(panes.output);
+    PanesProgress progress(panes);
+    const ConversionCounts counts = filterPaneLines(panes.intermediate, optionsOf(panes), sink, progress);
+    showResult(panes);
+    return counts;
+}
+
+} // namespace wrml

@@ -1,0 +1,71 @@
+#include "engine/format_registry.h"
+
+#include "formats/line_layout/line_layout_format.h"
+#include "formats/vrml1/vrml1_format.h"
+#include "formats/vrml97/vrml97_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace wrml {
+namespace {
+
+// A new format is one line here (and in objectFormats() when its shapes
+// become objects). VRML 1.0 before VRML97: the latter takes any text.
+const std::array<const Format*, 3> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format};
+const std::array<const Format*, 2> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format};
+
+const std::array<ReaderChoice, 3> kChoices = {{
+    {"lines", Reader::LineLayout, "the exporter line layout (default)"},
+    {"scene", Reader::Scene, "any VRML97 file"},
+    {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise"},
+}};
+
+bool endsWithNoCase(std::string_view name, std::string_view ending) {
+    return name.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+} // namespace
+
+std::span<const Format* const> registeredFormats() { return kFormats; }
+std::span<const Format* const> objectFormats() { return kObjectFormats; }
+
+const Format& sceneFormatFor(std::string_view text) {
+    const Format* format = sniffFormat(kObjectFormats, text.substr(0, kSniffBytes));
+    return format ? *format : scene::kVrml97Format;
+}
+
+std::span<const ReaderChoice> readerChoices() { return kChoices; }
+
+std::optional<Reader> readerNamed(std::string_view name) {
+    for (const ReaderChoice& c : kChoices)
+        if (c.name == name) return c.reader;
+    return std::nullopt;
+}
+
+Reader detectReader(std::string_view firstText) {
+    return lineLayoutFindsShapes(firstText) ? Reader::LineLayout : Reader::Scene;
+}
+
+std::vector<std::string_view> modelExtensions() {
+    std::vector<std::string_view> all;
+    for (const Format* f : kFormats)
+        for (std::string_view e : f->extensions)
+            if (std::find(all.begin(), all.end(), e) == all.end()) all.push_back(e);
+    return all;
+}
+
+std::string withoutModelExtension(std::string_view name) {
+    if (endsWithNoCase(name, ".gz")) name.remove_suffix(3);
+    for (std::string_view e : modelExtensions())
+        if (endsWithNoCase(name, e)) {
+            name.remove_suffix(e.size());
+            break;
+        }
+    return std::string(name);
+}
+
+} // namespace wrml

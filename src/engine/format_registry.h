@@ -1,0 +1,45 @@
+// Every format the engine reads, in one list: the command's --reader and
+// batch extensions, the window's Read as choice and Open filters, Inline
+// loading, the golden tests and the fuzzers all take theirs from here.
+#pragma once
+
+#include "core/conversion_options.h"
+#include "formats/format.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wrml {
+
+/// All formats, the line layout first.
+std::span<const Format* const> registeredFormats();
+/// The formats whose shapes become objects, in the order their sniffs are tried.
+std::span<const Format* const> objectFormats();
+/// The object format the scene reader reads `text` by: the first whose sniff
+/// takes it, VRML97 when none does.
+const Format& sceneFormatFor(std::string_view text);
+
+/// A choice of reader as the command and the window offer it.
+struct ReaderChoice {
+    std::string_view name; // --reader NAME
+    Reader reader;
+    std::string_view help;
+};
+std::span<const ReaderChoice> readerChoices();
+std::optional<Reader> readerNamed(std::string_view name);
+
+/// What --reader auto reads `firstText` (a text's first block) by: the line
+/// layout where its filter finds shapes, the scene reader otherwise.
+Reader detectReader(std::string_view firstText);
+
+/// Every model file ending the formats take, lower case with its dot, each
+/// once: ".wrl", ".wrz", ... A gzip file may add ".gz" to any of them.
+std::vector<std::string_view> modelExtensions();
+/// A file name without its model ending (and a ".gz" after it), compared
+/// without regard to case; the name as it is when it has none.
+std::string withoutModelExtension(std::string_view fileName);
+
+} // namespace wrml

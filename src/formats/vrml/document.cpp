@@ -1,0 +1,14 @@
+#include "formats/vrml/document.h"
+
+#include "io/utf8_path.h"
+
+namespace wrml::scene {
+
+void TextDocument::takeFile(const std::filesystem::path& path, std::string fileText) {
+    ownedText = std::move(fileText);
+    text = ownedText;
+    name = utf8Text(path.filename());
+    folder = path.parent_path();
+}
+
+} // namespace wrml::scene

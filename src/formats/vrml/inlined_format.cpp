@@ -1,0 +1,71 @@
+#include "formats/vrml/inlined_format.h"
+
+#include "core/errors.h"
+#include "io/model_file_source.h"
+#include "io/model_loading.h"
+#include "io/utf8_path.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace wrml::scene {
+
+namespace fs = std::filesystem;
+
+const Format* SceneContext::sniffFile(const fs::path& path) {
+    if (const auto it = sniffed_.find(path); it != sniffed_.end()) return it->second;
+    std::string first;
+    try {
+        ModelFileSource source(path);
+        while (first.size() < kSniffBytes) {
+            const std::string_view block = source.next();
+            if (block.empty()) break;
+            first.append(block.substr(0, kSniffBytes - first.size()));
+        }
+    } catch (const Error&) {
+        first.clear();
+    }
+    const Format* format = first.empty() ? nullptr : sniffFormat(read_.formats, first);
+    sniffed_.emplace(path, format);
+    return format;
+}
+
+const Format* otherFormatOf(SceneContext& context, const Format& self, const fs::path& path) {
+    const Format* format = context.sniffFile(path);
+    return format && format != &self && format->readObjects ? format : nullptr;
+}
+
+bool readInlinedFile(SceneContext& context, const Format& format, const fs::path& path, MeshWriter& meshes,
+                     const Affine& placed, int depth, std::string& whyNot) {
+    ReadContext& outer = context.read();
+    std::vector<fs::path> ownList;
+    std::vector<fs::path>& reading = outer.reading ? *outer.reading : ownList;
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(path, ec);
+    if (ec) key = path;
+    if (std::find(reading.begin(), reading.end(), key) != reading.end()) {
+        whyNot.clear();
+        for (const auto& p : reading) whyNot += utf8Text(p.filename()) + " -> ";
+        whyNot = "\"" + utf8Text(path.filename()) + "\" includes itself (" + whyNot + utf8Text(key.filename()) + ")";
+        return false;
+    }
+    std::string text;
+    try {
+        text = loadModelFile(path);
+    } catch (const FileError& e) {
+        whyNot = e.what();
+        return false;
+    }
+    ReadContext inner{path.parent_path(), outer.task, outer.formats, &reading, true, depth};
+    reading.push_back(key);
+    try {
+        format.readObjects(text, inner, meshes, placed);
+    } catch (...) {
+        reading.pop_back();
+        throw;
+    }
+    reading.pop_back();
+    return true;
+}
+
+} // namespace wrml::scene

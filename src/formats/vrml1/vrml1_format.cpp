@@ -1,0 +1,28 @@
+#include "formats/vrml1/vrml1_format.h"
+
+#include "formats/vrml1/vrml1_reader.h"
+
+namespace wrml::scene {
+namespace {
+
+void readVrml1Objects(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root) {
+    SceneContext scene(context);
+    TextDocument main;
+    main.text = text;
+    main.folder = context.baseFolder;
+    scene.setMain(main);
+    readVrml1(main, scene, meshes, root);
+}
+
+} // namespace
+
+const Format kVrml1Format{
+    .name = "vrml1",
+    .title = "VRML 1.0 models",
+    .extensions = {".wrl", ".wrz"},
+    .sniff = isVrml1,
+    .wantsText = true,
+    .readObjects = readVrml1Objects,
+};
+
+} // namespace wrml::scene

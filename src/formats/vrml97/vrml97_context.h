@@ -1,0 +1,40 @@
+// One VRML97 read's documents: the main text and every file its Inlines and
+// EXTERNPROTOs name, each read and parsed once (cached by path), with the
+// files being parsed right now to catch an EXTERNPROTO file that needs itself.
+#pragma once
+
+#include "formats/vrml/scene_context.h"
+#include "formats/vrml97/vrml97_scene.h"
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wrml::scene {
+
+class Vrml97Context final : public SceneContext {
+  public:
+    using SceneContext::SceneContext;
+
+    /// Parses the text typed or opened by the user. The text must outlive the context.
+    const Document& parseMain(std::string_view text, std::optional<std::filesystem::path> folder);
+
+    /// Reads and parses a file once (later calls give the cached document).
+    /// nullptr with `whyNot` when it cannot be read. A file whose parsing is
+    /// still under way further up (a loop) gives nullptr and sets `isLoop`.
+    const Document* load(const std::filesystem::path& path, std::string& whyNot, bool& isLoop);
+
+  private:
+    Document& addMain(std::string_view text, std::optional<std::filesystem::path> folder);
+
+    std::deque<Document> documents_;
+    std::map<std::filesystem::path, const Document*> byPath_;
+    std::map<std::filesystem::path, std::string> unreadable_; // and why
+    std::vector<std::filesystem::path> active_;
+};
+
+} // namespace wrml::scene

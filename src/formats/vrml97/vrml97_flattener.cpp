@@ -1,0 +1,546 @@
+#include "formats/vrml97/vrml97_flattener.h"
+
+#include "formats/vrml/inlined_format.h"
+#include "formats/vrml97/vrml97_format.h"
+
+#include "geometry/colour_split.h"
+#include "geometry/mesh.h"
+#include "geometry/primitives.h"
+#include "core/scene_error.h"
+#include "geometry/transform.h"
+#include "geometry/triangulation.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace wrml::scene {
+
+namespace {
+
+// Where a node's IS fields are looked up: the PROTO instance whose body is
+// being walked, and the environment that instance itself was written in.
+struct Env {
+    const Node* instance = nullptr;
+    const ProtoDef* proto = nullptr;
+    const Env* parent = nullptr;
+    const Document* doc = nullptr;
+};
+
+struct Bound {
+    const FieldValue* value = nullptr;
+    const Env* env = nullptr;
+};
+
+const float kWhite[3] = {1, 1, 1};
+const float kDefaultDiffuse[3] = {0.8f, 0.8f, 0.8f};
+
+class Flattener {
+  public:
+    Flattener(Vrml97Context& context, MeshWriter& writer) : context_(context), writer_(writer) {}
+
+    void run(const Document& doc, const Affine& placed) {
+        Env& root = envs_.emplace_back();
+        root.doc = &doc;
+        inlineStack_.push_back(&doc);
+        for (const Node* n : doc.roots) visit(n, &root, placed, context_.depth());
+    }
+
+  private:
+    void warn(const Env* env, const Node* node, std::string_view message) {
+        context_.warn(*env->doc, node->pos, message);
+    }
+
+    // --- field access through IS bindings -------------------------------------------
+
+    Bound resolveIs(int index, const Env* env) {
+        for (int guard = 0; env && env->instance && guard <= kMaxNesting; ++guard) {
+            if (index < 0) return {};
+            const ProtoDef* proto = env->proto;
+            const ProtoField& declared = proto->fields[static_cast<std::size_t>(index)];
+            const ProtoDef* instanceProto = env->instance->proto;
+            const int j = instanceProto == proto ? index : instanceProto->findField(declared.name);
+            const FieldValue* set = j >= 0 ? env->instance->find(j) : nullptr;
+            if (!set) return {&declared.value, defaultsEnv(proto)};
+            if (set->isField < 0) return {set, env->parent};
+            index = set->isField;
+            env = env->parent;
+        }
+        return {};
+    }
+
+    const Env* defaultsEnv(const ProtoDef* proto) {
+        auto [it, added] = defaultsEnvs_.try_emplace(proto, nullptr);
+        if (added) {
+            Env& e = envs_.emplace_back();
+            e.doc = proto->doc;
+            it->second = &e;
+        }
+        return it->second;
+    }
+
+    Bound field(const Node* node, const Env* env, std::string_view name) {
+        const int index = node->def->findField(name);
+        const FieldValue* v = node->find(index);
+        if (!v) return {nullptr, env};
+        if (v->isField >= 0) return resolveIs(v->isField, env);
+        return {v, env};
+    }
+
+    bool boolField(const Node* node, const Env* env, std::string_view name, bool fallback) {
+        const Bound b = field(node, env, name);
+        return b.value && !b.value->ints.empty() ? b.value->ints[0] != 0 : fallback;
+    }
+    std::int32_t intField(const Node* node, const Env* env, std::string_view name, std::int32_t fallback) {
+        const Bound b = field(node, env, name);
+        return b.value && !b.value->ints.empty() ? b.value->ints[0] : fallback;
+    }
+    const float* floatsField(const Node* node, const Env* env, std::string_view name, std::size_t count,
+                             const float* fallback) {
+        const Bound b = field(node, env, name);
+        return b.value && b.value->floats.size() >= count ? b.value->floats.data() : fallback;
+    }
+    float floatField(const Node* node, const Env* env, std::string_view name, float fallback) {
+        const float* f = floatsField(node, env, name, 1, nullptr);
+        return f ? *f : fallback;
+    }
+    std::span<const float> floatList(const Node* node, const Env* env, std::string_view name) {
+        const Bound b = field(node, env, name);
+        return b.value ? std::span<const float>(b.value->floats) : std::span<const float>();
+    }
+    std::span<const std::int32_t> intList(const Node* node, const Env* env, std::string_view name) {
+        const Bound b = field(node, env, name);
+        return b.value ? std::span<const std::int32_t>(b.value->ints) : std::span<const std::int32_t>();
+    }
+
+    // A node as its built-in type: PROTO instances are replaced by the first
+    // node of their body, walked with the instance's field values.
+    const Node* expand(const Node* node, const Env*& env) {
+        while (node && node->proto) {
+            const ProtoDef* proto = node->proto->external ? node->proto->target : node->proto;
+            if (!proto) {
+                warn(env, node, std::string(node->proto->name) + " skipped: EXTERNPROTO " +
+                                    std::string(node->proto->name) + " has no local file (" +
+                                    node->proto->unresolved + ")");
+                return nullptr;
+            }
+            if (proto->body.empty()) return nullptr;
+            Env& inner = envs_.emplace_back();
+            inner.instance = node;
+            inner.proto = proto;
+            inner.parent = env;
+            inner.doc = proto->doc;
+            env = &inner;
+            node = proto->body.front();
+        }
+        return node;
+    }
+
+    const Node* nodeField(const Node* node, const Env*& env, std::string_view name) {
+        const Bound b = field(node, env, name);
+        if (!b.value || b.value->nodes.empty()) return nullptr;
+        env = b.env;
+        return expand(b.value->nodes.front(), env);
+    }
+
+    // --- traversal -------------------------------------------------------------------
+
+    void visitChildren(const Node* node, const Env* env, std::string_view name, const Affine& m, int depth) {
+        const Bound b = field(node, env, name);
+        if (!b.value) return;
+        for (const Node* child : b.value->nodes) visit(child, b.env, m, depth + 1);
+    }
+
+    void visit(const Node* node, const Env* env, const Affine& m, int depth) {
+        if (!node) return;
+        if (depth > kMaxNesting) {
+            throw SceneError("nesting deeper than " + std::to_string(kMaxNesting) + " levels",
+                             env->doc->place(node->pos));
+        }
+        context_.flattenedTo(*env->doc, node->pos.offset);
+        node = expand(node, env);
+        if (!node) return;
+        switch (node->def->kind) {
+        case NodeKind::Transform: {
+            static const float zero3[3] = {0, 0, 0}, one3[3] = {1, 1, 1}, noRotation[4] = {0, 0, 1, 0};
+            const Affine local = transformMatrix(
+                floatsField(node, env, "translation", 3, zero3), floatsField(node, env, "center", 3, zero3),
+                floatsField(node, env, "rotation", 4, noRotation),
+                floatsField(node, env, "scaleOrientation", 4, noRotation),
+                floatsField(node, env, "scale", 3, one3));
+            visitChildren(node, env, "children", m * local, depth);
+            break;
+        }
+        case NodeKind::Group:
+        case NodeKind::Anchor:
+        case NodeKind::Billboard:
+        case NodeKind::Collision: visitChildren(node, env, "children", m, depth); break;
+        case NodeKind::Switch: {
+            const std::int32_t which = intField(node, env, "whichChoice", -1);
+            const Bound b = field(node, env, "choice");
+            if (b.value && which >= 0 && static_cast<std::size_t>(which) < b.value->nodes.size()) {
+                visit(b.value->nodes[static_cast<std::size_t>(which)], b.env, m, depth + 1);
+            }
+            break;
+        }
+        case NodeKind::LOD: {
+            const Bound b = field(node, env, "level");
+            if (b.value && !b.value->nodes.empty()) visit(b.value->nodes.front(), b.env, m, depth + 1);
+            break;
+        }
+        case NodeKind::Inline: visitInline(node, env, m, depth); break;
+        case NodeKind::Shape: shape(node, env, m); break;
+        case NodeKind::IndexedLineSet:
+        case NodeKind::PointSet:
+        case NodeKind::Text: warn(env, node, std::string(node->def->name) + " has no faces; skipped"); break;
+        case NodeKind::IndexedFaceSet:
+        case NodeKind::IndexedTriangleSet:
+        case NodeKind::TriangleSet:
+        case NodeKind::IndexedTriangleFanSet:
+        case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::IndexedQuadSet:
+        case NodeKind::QuadSet:
+        case NodeKind::Box:
+        case NodeKind::Sphere:
+        case NodeKind::Cone:
+        case NodeKind::Cylinder:
+        case NodeKind::ElevationGrid:
+        case NodeKind::Extrusion:
+            warn(env, node, std::string(node->def->name) + " is not inside a Shape; skipped");
+            break;
+        default: break; // lights, sensors, interpolators, scripts, bindables...
+        }
+    }
+
+    void visitInline(const Node* node, const Env* env, const Affine& m, int depth) {
+        const Bound urls = field(node, env, "url");
+        std::string reasons;
+        if (urls.value) {
+            for (const std::string& url : urls.value->strings) {
+                std::string whyNot;
+                const auto path = context_.localPath(*env->doc, url, whyNot);
+                const Document* doc = nullptr;
+                if (path) {
+                    if (const Format* other = otherFormatOf(context_, kVrml97Format, *path)) {
+                        if (readInlinedFile(context_, *other, *path, writer_, m, depth + 1, whyNot)) return;
+                        if (!reasons.empty()) reasons += "; ";
+                        reasons += whyNot;
+                        continue;
+                    }
+                    bool isLoop = false;
+                    doc = context_.load(*path, whyNot, isLoop);
+                    if (isLoop) whyNot = "\"" + url + "\" includes itself (" + whyNot + ")";
+                }
+                // A loop closes here: the url is unavailable, as VRML97 has it
+                // for a file that cannot be read.
+                if (doc && std::find(inlineStack_.begin(), inlineStack_.end(), doc) != inlineStack_.end()) {
+                    std::string chain;
+                    for (const Document* d : inlineStack_) chain += (d->name.empty() ? "the scene" : d->name) + " -> ";
+                    whyNot = "\"" + url + "\" includes itself (" + chain + doc->name + ")";
+                    doc = nullptr;
+                }
+                if (!doc) {
+                    if (!reasons.empty()) reasons += "; ";
+                    reasons += whyNot;
+                    continue;
+                }
+                Env& root = envs_.emplace_back();
+                root.doc = doc;
+                inlineStack_.push_back(doc);
+                for (const Node* n : doc->roots) visit(n, &root, m, depth + 1);
+                inlineStack_.pop_back();
+                return;
+            }
+        }
+        warn(env, node, "Inline skipped: " + (reasons.empty() ? std::string("it has no url") : reasons));
+    }
+
+    // --- shapes ----------------------------------------------------------------------
+
+    const float* materialColour(const Node* shapeNode, const Env* env) {
+        const Env* aEnv = env;
+        const Node* appearance = nodeField(shapeNode, aEnv, "appearance");
+        if (!appearance || appearance->def->kind != NodeKind::Appearance) return kWhite;
+        const Env* mEnv = aEnv;
+        const Node* material = nodeField(appearance, mEnv, "material");
+        if (!material || material->def->kind != NodeKind::Material) return kWhite;
+        return floatsField(material, mEnv, "diffuseColor", 3, kDefaultDiffuse);
+    }
+
+    void shape(const Node* node, const Env* env, const Affine& m) {
+        const Env* gEnv = env;
+        const Node* geometry = nodeField(node, gEnv, "geometry");
+        if (!geometry) return;
+        const float* colour = materialColour(node, env);
+        mesh_.clear();
+        bool ccw = true;
+        std::span<const float> points;
+        switch (geometry->def->kind) {
+        case NodeKind::IndexedFaceSet:
+            ccw = boolField(geometry, gEnv, "ccw", true);
+            points = indexedFaceSet(geometry, gEnv);
+            break;
+        case NodeKind::IndexedTriangleSet:
+        case NodeKind::TriangleSet:
+        case NodeKind::IndexedTriangleFanSet:
+        case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::IndexedQuadSet:
+        case NodeKind::QuadSet:
+            ccw = boolField(geometry, gEnv, "ccw", true);
+            points = triangleSet(geometry, gEnv);
+            break;
+        case NodeKind::Box: {
+            static const float two3[3] = {2, 2, 2};
+            makeBox(floatsField(geometry, gEnv, "size", 3, two3), mesh_);
+            break;
+        }
+        case NodeKind::Sphere: makeSphere(floatField(geometry, gEnv, "radius", 1), mesh_); break;
+        case NodeKind::Cone:
+            makeCone(floatField(geometry, gEnv, "bottomRadius", 1), floatField(geometry, gEnv, "height", 2),
+                     boolField(geometry, gEnv, "side", true), boolField(geometry, gEnv, "bottom", true), mesh_);
+            break;
+        case NodeKind::Cylinder:
+            makeCylinder(floatField(geometry, gEnv, "radius", 1), floatField(geometry, gEnv, "height", 2),
+                         boolField(geometry, gEnv, "side", true), boolField(geometry, gEnv, "top", true),
+                         boolField(geometry, gEnv, "bottom", true), mesh_);
+            break;
+        case NodeKind::ElevationGrid:
+            ccw = boolField(geometry, gEnv, "ccw", true);
+            elevationGrid(geometry, gEnv);
+            break;
+        case NodeKind::Extrusion: {
+            static const float spine[6] = {0, 0, 0, 0, 1, 0};
+            static const float square[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
+            ccw = boolField(geometry, gEnv, "ccw", true);
+            ExtrusionFields f;
+            const Bound s = field(geometry, gEnv, "spine");
+            f.spine = s.value ? std::span<const float>(s.value->floats) : std::span<const float>(spine);
+            const Bound c = field(geometry, gEnv, "crossSection");
+            f.crossSection = c.value ? std::span<const float>(c.value->floats) : std::span<const float>(square);
+            f.scale = floatList(geometry, gEnv, "scale");
+            f.orientation = floatList(geometry, gEnv, "orientation");
+            f.beginCap = boolField(geometry, gEnv, "beginCap", true);
+            f.endCap = boolField(geometry, gEnv, "endCap", true);
+            makeExtrusion(f, mesh_, scratch_);
+            break;
+        }
+        case NodeKind::IndexedLineSet:
+        case NodeKind::PointSet:
+        case NodeKind::Text:
+            warn(gEnv, geometry, std::string(geometry->def->name) + " has no faces; skipped");
+            return;
+        default:
+            warn(gEnv, geometry, std::string(geometry->def->name) + " is not geometry; skipped");
+            return;
+        }
+        if (points.empty()) points = mesh_.points;
+        // A mirroring transform turns counter-clockwise faces clockwise.
+        if (ccw == (m.determinant() < 0)) {
+            for (std::size_t t = 0; t < mesh_.triangles.size(); t += 3) {
+                std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
+            }
+        }
+        if (!splitter_.write(writer_, colour, points, mesh_, m))
+            warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
+    }
+
+    // The points of a face set's Coordinate node; none (with a warning) when it has no such node.
+    std::optional<std::span<const float>> coordinates(const Node* node, const Env* env) {
+        const Env* cEnv = env;
+        const Node* coord = nodeField(node, cEnv, "coord");
+        if (coord && coord->def->kind == NodeKind::Coordinate) return floatList(coord, cEnv, "point");
+        warn(env, node, std::string(node->def->name) + " has no Coordinate node; skipped");
+        return std::nullopt;
+    }
+
+    std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
+        const auto found = coordinates(node, env);
+        if (!found) return {};
+        const std::span<const float> points = *found;
+        faces(node, env, points, intList(node, env, "coordIndex"), intList(node, env, "colorIndex"));
+        return points;
+    }
+
+    // X3D's sets of triangles, fans, strips and quads, as the face list they make.
+    std::span<const float> triangleSet(const Node* node, const Env* env) {
+        const auto found = coordinates(node, env);
+        if (!found) return {};
+        const std::span<const float> points = *found;
+        const NodeKind kind = node->def->kind;
+        const bool indexed = kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet;
+        const std::span<const std::int32_t> index = indexed ? intList(node, env, "index") : std::span<const std::int32_t>();
+        const std::size_t count = indexed ? index.size() : points.size() / 3;
+        const auto corner = [&](std::size_t k) { return indexed ? index[k] : static_cast<std::int32_t>(k); };
+        auto& list = faceList_;
+        list.clear();
+        if (kind == NodeKind::IndexedTriangleFanSet || kind == NodeKind::IndexedTriangleStripSet) {
+            // Fans and strips end at -1 (or at the end of the list).
+            for (std::size_t start = 0; start < count;) {
+                std::size_t end = start;
+                while (end < count && corner(end) != -1) ++end;
+                for (std::size_t k = start; k + 2 < end; ++k) {
+                    if (kind == NodeKind::IndexedTriangleFanSet) {
+                        list.insert(list.end(), {corner(start), corner(k + 1), corner(k + 2), -1});
+                    } else if ((k - start) % 2 == 0) {
+                        list.insert(list.end(), {corner(k), corner(k + 1), corner(k + 2), -1});
+                    } else {
+                        // Every other triangle of a strip runs the other way round.
+                        list.insert(list.end(), {corner(k + 1), corner(k), corner(k + 2), -1});
+                    }
+                }
+                start = end + 1;
+            }
+        } else {
+            const std::size_t n = kind == NodeKind::IndexedQuadSet || kind == NodeKind::QuadSet ? 4 : 3;
+            for (std::size_t k = 0; k + n <= count; k += n) {
+                for (std::size_t c = 0; c < n; ++c) list.push_back(corner(k + c));
+                list.push_back(-1);
+            }
+        }
+        faces(node, env, points, list, {});
+        return points;
+    }
+
+    // Triangulates a face list (corners into `points`, each face ending at
+    // -1), with the node's colours, into mesh_.
+    void faces(const Node* node, const Env* env, std::span<const float> points, std::span<const std::int32_t> index,
+               std::span<const std::int32_t> colourIndex) {
+        const std::string name(node->def->name);
+        const auto pointCount = static_cast<std::int64_t>(points.size() / 3);
+
+        const Env* colEnv = env;
+        const Node* colourNode = nodeField(node, colEnv, "color");
+        std::span<const float> colours;
+        if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colEnv, "color");
+        const bool perVertex = boolField(node, env, "colorPerVertex", true);
+        const auto colourCount = static_cast<std::int64_t>(colours.size() / 3);
+
+        std::size_t badFaces = 0, badColours = 0;
+        std::int32_t face = 0;
+        for (std::size_t start = 0; start < index.size(); ++face) {
+            std::size_t end = start;
+            while (end < index.size() && index[end] != -1) ++end;
+            const std::span<const std::int32_t> corners = index.subspan(start, end - start);
+            const std::size_t next = end + 1;
+            bool valid = true;
+            corners_.clear();
+            for (const std::int32_t c : corners) {
+                if (c < 0 || c >= pointCount) {
+                    valid = false;
+                    break;
+                }
+                if (corners_.empty() || corners_.back() != c) corners_.push_back(c);
+            }
+            while (corners_.size() > 1 && corners_.front() == corners_.back()) corners_.pop_back();
+            if (!valid) ++badFaces;
+            if (!valid || corners_.size() < 3) {
+                start = next;
+                continue;
+            }
+            const std::size_t before = mesh_.triangles.size();
+            triangulate(corners_, points.data(), mesh_.triangles, scratch_);
+            if (!colours.empty()) {
+                float c[3] = {0, 0, 0};
+                if (!faceColour(colours, colourCount, perVertex, colourIndex, index, start, end, face, c)) {
+                    ++badColours;
+                    std::copy(kWhite, kWhite + 3, c);
+                }
+                const auto id = static_cast<std::int32_t>(mesh_.colours.size() / 3);
+                mesh_.colours.insert(mesh_.colours.end(), c, c + 3);
+                mesh_.triangleColour.insert(mesh_.triangleColour.end(), (mesh_.triangles.size() - before) / 3, id);
+            }
+            start = next;
+        }
+        if (badFaces) {
+            warn(env, node, name + ": " + std::to_string(badFaces) +
+                                (badFaces == 1 ? " face uses" : " faces use") +
+                                " a coordinate index outside its " + std::to_string(pointCount) +
+                                " points; dropped");
+        }
+        if (!colours.empty() && perVertex && !mesh_.triangles.empty())
+            warn(env, node, name + ": its colours per vertex are averaged over each face");
+        if (badColours) {
+            warn(env, node, name + ": " + std::to_string(badColours) +
+                                (badColours == 1 ? " face has" : " faces have") +
+                                " no colour in its Color node; shown white");
+        }
+        if (mesh_.triangles.empty()) warn(env, node, name + " has no faces; skipped");
+    }
+
+    // A face's colour: its own entry (per face), or the mean of its corners'.
+    static bool faceColour(std::span<const float> colours, std::int64_t count, bool perVertex,
+                           std::span<const std::int32_t> colourIndex, std::span<const std::int32_t> coordIndex,
+                           std::size_t start, std::size_t end, std::int32_t face, float* out) {
+        if (!perVertex) {
+            std::int64_t ci = face;
+            if (!colourIndex.empty()) {
+                if (static_cast<std::size_t>(face) >= colourIndex.size()) return false;
+                ci = colourIndex[static_cast<std::size_t>(face)];
+            }
+            if (ci < 0 || ci >= count) return false;
+            std::copy(&colours[3 * static_cast<std::size_t>(ci)], &colours[3 * static_cast<std::size_t>(ci)] + 3, out);
+            return true;
+        }
+        double sum[3] = {0, 0, 0};
+        for (std::size_t i = start; i < end; ++i) {
+            std::int64_t ci = coordIndex[i];
+            if (!colourIndex.empty()) {
+                if (i >= colourIndex.size()) return false;
+                ci = colourIndex[i];
+            }
+            if (ci < 0 || ci >= count) return false;
+            for (int c = 0; c < 3; ++c) sum[c] += colours[3 * static_cast<std::size_t>(ci) + static_cast<std::size_t>(c)];
+        }
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / static_cast<double>(end - start));
+        return true;
+    }
+
+    void elevationGrid(const Node* node, const Env* env) {
+        const std::int32_t xd = intField(node, env, "xDimension", 0);
+        const std::int32_t zd = intField(node, env, "zDimension", 0);
+        const std::span<const float> height = floatList(node, env, "height");
+        if (xd < 2 || zd < 2) {
+            warn(env, node, "ElevationGrid has fewer than 2 x 2 points; skipped");
+            return;
+        }
+        if (height.size() < static_cast<std::size_t>(xd) * static_cast<std::size_t>(zd)) {
+            warn(env, node, "ElevationGrid has " + std::to_string(height.size()) + " heights for " +
+                                std::to_string(xd) + " x " + std::to_string(zd) + " points; skipped");
+            return;
+        }
+        const Env* colEnv = env;
+        const Node* colourNode = nodeField(node, colEnv, "color");
+        std::span<const float> colours;
+        if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colEnv, "color");
+        const bool perVertex = boolField(node, env, "colorPerVertex", true);
+        const std::size_t needed = perVertex ? std::size_t(xd) * std::size_t(zd) : std::size_t(xd - 1) * std::size_t(zd - 1);
+        if (!colours.empty() && colours.size() / 3 < needed) {
+            warn(env, node, "ElevationGrid: its Color node has too few colours; ignored");
+            colours = {};
+        }
+        if (!colours.empty() && perVertex)
+            warn(env, node, "ElevationGrid: its colours per point are averaged over each quad");
+        makeElevationGrid(xd, zd, floatField(node, env, "xSpacing", 1), floatField(node, env, "zSpacing", 1),
+                          height, colours, perVertex, mesh_);
+    }
+
+    Vrml97Context& context_;
+    MeshWriter& writer_;
+    std::deque<Env> envs_;
+    std::unordered_map<const ProtoDef*, const Env*> defaultsEnvs_;
+    std::vector<const Document*> inlineStack_;
+    Mesh mesh_;
+    TriangulationScratch scratch_;
+    std::vector<std::int32_t> corners_, faceList_;
+    ColourSplitter splitter_;
+};
+
+} // namespace
+
+void flattenScene(const Document& doc, Vrml97Context& context, MeshWriter& writer, const Affine& root) {
+    Flattener(context, writer).run(doc, root);
+}
+
+} // namespace wrml::scene

@@ -1,0 +1,286 @@
+#include "formats/vrml97/vrml97_nodes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace wrml::scene {
+
+namespace {
+
+using T = FieldType;
+
+// Fields and exposedFields only: events never carry a value in a node body.
+constexpr FieldDef kAnchor[] = {{"children", T::MFNode}, {"description", T::SFString},
+    {"parameter", T::MFString}, {"url", T::MFString}, {"bboxCenter", T::SFVec3f},
+    {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kAppearance[] = {{"material", T::SFNode}, {"texture", T::SFNode},
+    {"textureTransform", T::SFNode}};
+constexpr FieldDef kAudioClip[] = {{"description", T::SFString}, {"loop", T::SFBool},
+    {"pitch", T::SFFloat}, {"startTime", T::SFTime}, {"stopTime", T::SFTime},
+    {"url", T::MFString}};
+constexpr FieldDef kBackground[] = {{"groundAngle", T::MFFloat}, {"groundColor", T::MFColor},
+    {"backUrl", T::MFString}, {"bottomUrl", T::MFString}, {"frontUrl", T::MFString},
+    {"leftUrl", T::MFString}, {"rightUrl", T::MFString}, {"topUrl", T::MFString},
+    {"skyAngle", T::MFFloat}, {"skyColor", T::MFColor}};
+constexpr FieldDef kBillboard[] = {{"axisOfRotation", T::SFVec3f}, {"children", T::MFNode},
+    {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kBox[] = {{"size", T::SFVec3f}};
+constexpr FieldDef kCollision[] = {{"children", T::MFNode}, {"collide", T::SFBool},
+    {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}, {"proxy", T::SFNode}};
+constexpr FieldDef kColor[] = {{"color", T::MFColor}};
+constexpr FieldDef kColorInterpolator[] = {{"key", T::MFFloat}, {"keyValue", T::MFColor}};
+constexpr FieldDef kCone[] = {{"bottomRadius", T::SFFloat}, {"height", T::SFFloat},
+    {"side", T::SFBool}, {"bottom", T::SFBool}};
+constexpr FieldDef kCoordinate[] = {{"point", T::MFVec3f}};
+constexpr FieldDef kVec3fInterpolator[] = {{"key", T::MFFloat}, {"keyValue", T::MFVec3f}};
+constexpr FieldDef kCylinder[] = {{"bottom", T::SFBool}, {"height", T::SFFloat},
+    {"radius", T::SFFloat}, {"side", T::SFBool}, {"top", T::SFBool}};
+constexpr FieldDef kCylinderSensor[] = {{"autoOffset", T::SFBool}, {"diskAngle", T::SFFloat},
+    {"enabled", T::SFBool}, {"maxAngle", T::SFFloat}, {"minAngle", T::SFFloat},
+    {"offset", T::SFFloat}};
+constexpr FieldDef kDirectionalLight[] = {{"ambientIntensity", T::SFFloat},
+    {"color", T::SFColor}, {"direction", T::SFVec3f}, {"intensity", T::SFFloat},
+    {"on", T::SFBool}};
+constexpr FieldDef kElevationGrid[] = {{"color", T::SFNode}, {"normal", T::SFNode},
+    {"texCoord", T::SFNode}, {"height", T::MFFloat}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"creaseAngle", T::SFFloat}, {"normalPerVertex", T::SFBool},
+    {"solid", T::SFBool}, {"xDimension", T::SFInt32}, {"xSpacing", T::SFFloat},
+    {"zDimension", T::SFInt32}, {"zSpacing", T::SFFloat}};
+constexpr FieldDef kExtrusion[] = {{"beginCap", T::SFBool}, {"ccw", T::SFBool},
+    {"convex", T::SFBool}, {"creaseAngle", T::SFFloat}, {"crossSection", T::MFVec2f},
+    {"endCap", T::SFBool}, {"orientation", T::MFRotation}, {"scale", T::MFVec2f},
+    {"solid", T::SFBool}, {"spine", T::MFVec3f}};
+constexpr FieldDef kFog[] = {{"color", T::SFColor}, {"fogType", T::SFString},
+    {"visibilityRange", T::SFFloat}};
+constexpr FieldDef kFontStyle[] = {{"family", T::MFString}, {"horizontal", T::SFBool},
+    {"justify", T::MFString}, {"language", T::SFString}, {"leftToRight", T::SFBool},
+    {"size", T::SFFloat}, {"spacing", T::SFFloat}, {"style", T::SFString},
+    {"topToBottom", T::SFBool}};
+constexpr FieldDef kGroup[] = {{"children", T::MFNode}, {"bboxCenter", T::SFVec3f},
+    {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kImageTexture[] = {{"url", T::MFString}, {"repeatS", T::SFBool},
+    {"repeatT", T::SFBool}};
+constexpr FieldDef kIndexedFaceSet[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorIndex", T::MFInt32}, {"colorPerVertex", T::SFBool}, {"convex", T::SFBool},
+    {"coordIndex", T::MFInt32}, {"creaseAngle", T::SFFloat}, {"normalIndex", T::MFInt32},
+    {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}, {"texCoordIndex", T::MFInt32}};
+constexpr FieldDef kIndexedLineSet[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"colorIndex", T::MFInt32}, {"colorPerVertex", T::SFBool}, {"coordIndex", T::MFInt32}};
+// X3D: the face sets made of triangles and quads.
+constexpr FieldDef kIndexedTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"index", T::MFInt32}};
+constexpr FieldDef kTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}};
+constexpr FieldDef kInline[] = {{"url", T::MFString}, {"bboxCenter", T::SFVec3f},
+    {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kLOD[] = {{"level", T::MFNode}, {"center", T::SFVec3f},
+    {"range", T::MFFloat}};
+constexpr FieldDef kMaterial[] = {{"ambientIntensity", T::SFFloat}, {"diffuseColor", T::SFColor},
+    {"emissiveColor", T::SFColor}, {"shininess", T::SFFloat}, {"specularColor", T::SFColor},
+    {"transparency", T::SFFloat}};
+constexpr FieldDef kMovieTexture[] = {{"loop", T::SFBool}, {"speed", T::SFFloat},
+    {"startTime", T::SFTime}, {"stopTime", T::SFTime}, {"url", T::MFString},
+    {"repeatS", T::SFBool}, {"repeatT", T::SFBool}};
+constexpr FieldDef kNavigationInfo[] = {{"avatarSize", T::MFFloat}, {"headlight", T::SFBool},
+    {"speed", T::SFFloat}, {"type", T::MFString}, {"visibilityLimit", T::SFFloat}};
+constexpr FieldDef kNormal[] = {{"vector", T::MFVec3f}};
+constexpr FieldDef kOrientationInterpolator[] = {{"key", T::MFFloat},
+    {"keyValue", T::MFRotation}};
+constexpr FieldDef kPixelTexture[] = {{"image", T::SFImage}, {"repeatS", T::SFBool},
+    {"repeatT", T::SFBool}};
+constexpr FieldDef kPlaneSensor[] = {{"autoOffset", T::SFBool}, {"enabled", T::SFBool},
+    {"maxPosition", T::SFVec2f}, {"minPosition", T::SFVec2f}, {"offset", T::SFVec3f}};
+constexpr FieldDef kPointLight[] = {{"ambientIntensity", T::SFFloat},
+    {"attenuation", T::SFVec3f}, {"color", T::SFColor}, {"intensity", T::SFFloat},
+    {"location", T::SFVec3f}, {"on", T::SFBool}, {"radius", T::SFFloat}};
+constexpr FieldDef kPointSet[] = {{"color", T::SFNode}, {"coord", T::SFNode}};
+constexpr FieldDef kProximitySensor[] = {{"center", T::SFVec3f}, {"size", T::SFVec3f},
+    {"enabled", T::SFBool}};
+constexpr FieldDef kScalarInterpolator[] = {{"key", T::MFFloat}, {"keyValue", T::MFFloat}};
+constexpr FieldDef kScript[] = {{"url", T::MFString}, {"directOutput", T::SFBool},
+    {"mustEvaluate", T::SFBool}};
+constexpr FieldDef kShape[] = {{"appearance", T::SFNode}, {"geometry", T::SFNode}};
+constexpr FieldDef kSound[] = {{"direction", T::SFVec3f}, {"intensity", T::SFFloat},
+    {"location", T::SFVec3f}, {"maxBack", T::SFFloat}, {"maxFront", T::SFFloat},
+    {"minBack", T::SFFloat}, {"minFront", T::SFFloat}, {"priority", T::SFFloat},
+    {"source", T::SFNode}, {"spatialize", T::SFBool}};
+constexpr FieldDef kSphere[] = {{"radius", T::SFFloat}};
+constexpr FieldDef kSphereSensor[] = {{"autoOffset", T::SFBool}, {"enabled", T::SFBool},
+    {"offset", T::SFRotation}};
+constexpr FieldDef kSpotLight[] = {{"ambientIntensity", T::SFFloat},
+    {"attenuation", T::SFVec3f}, {"beamWidth", T::SFFloat}, {"color", T::SFColor},
+    {"cutOffAngle", T::SFFloat}, {"direction", T::SFVec3f}, {"intensity", T::SFFloat},
+    {"location", T::SFVec3f}, {"on", T::SFBool}, {"radius", T::SFFloat}};
+constexpr FieldDef kSwitch[] = {{"choice", T::MFNode}, {"whichChoice", T::SFInt32}};
+constexpr FieldDef kText[] = {{"string", T::MFString}, {"fontStyle", T::SFNode},
+    {"length", T::MFFloat}, {"maxExtent", T::SFFloat}};
+constexpr FieldDef kTextureCoordinate[] = {{"point", T::MFVec2f}};
+constexpr FieldDef kTextureTransform[] = {{"center", T::SFVec2f}, {"rotation", T::SFFloat},
+    {"scale", T::SFVec2f}, {"translation", T::SFVec2f}};
+constexpr FieldDef kTimeSensor[] = {{"cycleInterval", T::SFTime}, {"enabled", T::SFBool},
+    {"loop", T::SFBool}, {"startTime", T::SFTime}, {"stopTime", T::SFTime}};
+constexpr FieldDef kTouchSensor[] = {{"enabled", T::SFBool}};
+constexpr FieldDef kTransform[] = {{"center", T::SFVec3f}, {"children", T::MFNode},
+    {"rotation", T::SFRotation}, {"scale", T::SFVec3f}, {"scaleOrientation", T::SFRotation},
+    {"translation", T::SFVec3f}, {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kViewpoint[] = {{"fieldOfView", T::SFFloat}, {"jump", T::SFBool},
+    {"orientation", T::SFRotation}, {"position", T::SFVec3f}, {"description", T::SFString}};
+constexpr FieldDef kVisibilitySensor[] = {{"center", T::SFVec3f}, {"enabled", T::SFBool},
+    {"size", T::SFVec3f}};
+constexpr FieldDef kWorldInfo[] = {{"info", T::MFString}, {"title", T::SFString}};
+
+using K = NodeKind;
+
+// Sorted by name for binary search.
+constexpr NodeDef kNodes[] = {
+    {"Anchor", K::Anchor, kAnchor},
+    {"Appearance", K::Appearance, kAppearance},
+    {"AudioClip", K::Other, kAudioClip},
+    {"Background", K::Other, kBackground},
+    {"Billboard", K::Billboard, kBillboard},
+    {"Box", K::Box, kBox},
+    {"Collision", K::Collision, kCollision},
+    {"Color", K::Color, kColor},
+    {"ColorInterpolator", K::Other, kColorInterpolator},
+    {"Cone", K::Cone, kCone},
+    {"Coordinate", K::Coordinate, kCoordinate},
+    {"CoordinateInterpolator", K::Other, kVec3fInterpolator},
+    {"Cylinder", K::Cylinder, kCylinder},
+    {"CylinderSensor", K::Other, kCylinderSensor},
+    {"DirectionalLight", K::Other, kDirectionalLight},
+    {"ElevationGrid", K::ElevationGrid, kElevationGrid},
+    {"Extrusion", K::Extrusion, kExtrusion},
+    {"Fog", K::Other, kFog},
+    {"FontStyle", K::Other, kFontStyle},
+    {"Group", K::Group, kGroup},
+    {"ImageTexture", K::Other, kImageTexture},
+    {"IndexedFaceSet", K::IndexedFaceSet, kIndexedFaceSet},
+    {"IndexedLineSet", K::IndexedLineSet, kIndexedLineSet},
+    {"IndexedQuadSet", K::IndexedQuadSet, kIndexedTriangles},
+    {"IndexedTriangleFanSet", K::IndexedTriangleFanSet, kIndexedTriangles},
+    {"IndexedTriangleSet", K::IndexedTriangleSet, kIndexedTriangles},
+    {"IndexedTriangleStripSet", K::IndexedTriangleStripSet, kIndexedTriangles},
+    {"Inline", K::Inline, kInline},
+    {"LOD", K::LOD, kLOD},
+    {"Material", K::Material, kMaterial},
+    {"MovieTexture", K::Other, kMovieTexture},
+    {"NavigationInfo", K::Other, kNavigationInfo},
+    {"Normal", K::Other, kNormal},
+    {"NormalInterpolator", K::Other, kVec3fInterpolator},
+    {"OrientationInterpolator", K::Other, kOrientationInterpolator},
+    {"PixelTexture", K::Other, kPixelTexture},
+    {"PlaneSensor", K::Other, kPlaneSensor},
+    {"PointLight", K::Other, kPointLight},
+    {"PointSet", K::PointSet, kPointSet},
+    {"PositionInterpolator", K::Other, kVec3fInterpolator},
+    {"ProximitySensor", K::Other, kProximitySensor},
+    {"QuadSet", K::QuadSet, kTriangles},
+    {"ScalarInterpolator", K::Other, kScalarInterpolator},
+    {"Script", K::Script, kScript},
+    {"Shape", K::Shape, kShape},
+    {"Sound", K::Other, kSound},
+    {"Sphere", K::Sphere, kSphere},
+    {"SphereSensor", K::Other, kSphereSensor},
+    {"SpotLight", K::Other, kSpotLight},
+    {"Switch", K::Switch, kSwitch},
+    {"Text", K::Text, kText},
+    {"TextureCoordinate", K::Other, kTextureCoordinate},
+    {"TextureTransform", K::Other, kTextureTransform},
+    {"TimeSensor", K::Other, kTimeSensor},
+    {"TouchSensor", K::Other, kTouchSensor},
+    {"Transform", K::Transform, kTransform},
+    {"TriangleSet", K::TriangleSet, kTriangles},
+    {"Viewpoint", K::Other, kViewpoint},
+    {"VisibilitySensor", K::Other, kVisibilitySensor},
+    {"WorldInfo", K::Other, kWorldInfo},
+};
+
+static_assert(std::is_sorted(std::begin(kNodes), std::end(kNodes),
+                             [](const NodeDef& a, const NodeDef& b) { return a.name < b.name; }));
+
+struct TypeName {
+    std::string_view name;
+    FieldType type;
+};
+constexpr TypeName kTypeNames[] = {
+    {"SFBool", T::SFBool}, {"SFColor", T::SFColor}, {"SFFloat", T::SFFloat},
+    {"SFImage", T::SFImage}, {"SFInt32", T::SFInt32}, {"SFNode", T::SFNode},
+    {"SFRotation", T::SFRotation}, {"SFString", T::SFString}, {"SFTime", T::SFTime},
+    {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor},
+    {"MFFloat", T::MFFloat}, {"MFInt32", T::MFInt32}, {"MFNode", T::MFNode},
+    {"MFRotation", T::MFRotation}, {"MFString", T::MFString}, {"MFTime", T::MFTime},
+    {"MFVec2f", T::MFVec2f}, {"MFVec3f", T::MFVec3f}};
+
+} // namespace
+
+int NodeDef::findField(std::string_view fieldName) const {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == fieldName) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const NodeDef* findNodeDef(std::string_view name) {
+    const auto* it = std::lower_bound(std::begin(kNodes), std::end(kNodes), name,
+                                      [](const NodeDef& d, std::string_view n) { return d.name < n; });
+    return it != std::end(kNodes) && it->name == name ? it : nullptr;
+}
+
+bool fieldTypeFromName(std::string_view name, FieldType& type) {
+    for (const auto& t : kTypeNames) {
+        if (t.name == name) {
+            type = t.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+int floatsPerValue(FieldType type) {
+    switch (type) {
+    case T::SFFloat: case T::SFTime: case T::MFFloat: case T::MFTime: return 1;
+    case T::SFVec2f: case T::MFVec2f: return 2;
+    case T::SFVec3f: case T::SFColor: case T::MFVec3f: case T::MFColor: return 3;
+    case T::SFRotation: case T::MFRotation: return 4;
+    default: return 0;
+    }
+}
+
+bool shapesTheScene(const NodeDef& def, std::string_view field) {
+    struct Read {
+        NodeKind kind;
+        std::string_view field;
+    };
+    static constexpr Read kRead[] = {
+        {NodeKind::Transform, "translation"}, {NodeKind::Transform, "center"}, {NodeKind::Transform, "rotation"},
+        {NodeKind::Transform, "scaleOrientation"}, {NodeKind::Transform, "scale"},
+        {NodeKind::Transform, "children"}, {NodeKind::Group, "children"}, {NodeKind::Anchor, "children"},
+        {NodeKind::Billboard, "children"}, {NodeKind::Collision, "children"}, {NodeKind::Switch, "choice"},
+        {NodeKind::Switch, "whichChoice"}, {NodeKind::LOD, "level"}, {NodeKind::Inline, "url"},
+        {NodeKind::Shape, "appearance"}, {NodeKind::Shape, "geometry"}, {NodeKind::Appearance, "material"},
+        {NodeKind::Material, "diffuseColor"}, {NodeKind::Coordinate, "point"}, {NodeKind::Color, "color"},
+        {NodeKind::IndexedFaceSet, "coord"}, {NodeKind::IndexedFaceSet, "coordIndex"},
+        {NodeKind::IndexedFaceSet, "color"}, {NodeKind::IndexedFaceSet, "colorIndex"},
+        {NodeKind::IndexedFaceSet, "colorPerVertex"}, {NodeKind::IndexedFaceSet, "ccw"},
+        {NodeKind::Box, "size"}, {NodeKind::Sphere, "radius"}, {NodeKind::Cone, "bottomRadius"},
+        {NodeKind::Cone, "height"}, {NodeKind::Cone, "side"}, {NodeKind::Cone, "bottom"},
+        {NodeKind::Cylinder, "radius"}, {NodeKind::Cylinder, "height"}, {NodeKind::Cylinder, "side"},
+        {NodeKind::Cylinder, "top"}, {NodeKind::Cylinder, "bottom"}, {NodeKind::ElevationGrid, "color"},
+        {NodeKind::ElevationGrid, "height"}, {NodeKind::ElevationGrid, "ccw"},
+        {NodeKind::ElevationGrid, "colorPerVertex"}, {NodeKind::ElevationGrid, "xDimension"},
+        {NodeKind::ElevationGrid, "xSpacing"}, {NodeKind::ElevationGrid, "zDimension"},
+        {NodeKind::ElevationGrid, "zSpacing"}, {NodeKind::Extrusion, "beginCap"}, {NodeKind::Extrusion, "ccw"},
+        {NodeKind::Extrusion, "crossSection"}, {NodeKind::Extrusion, "endCap"},
+        {NodeKind::Extrusion, "orientation"}, {NodeKind::Extrusion, "scale"}, {NodeKind::Extrusion, "spine"},
+    };
+    if (isTriangleSet(def.kind))
+        return field == "coord" || field == "index" || field == "color" || field == "colorPerVertex" || field == "ccw";
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](const Read& r) { return r.kind == def.kind && r.field == field; });
+}
+
+} // namespace wrml::scene

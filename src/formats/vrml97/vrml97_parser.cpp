@@ -1,0 +1,615 @@
+#include "formats/vrml97/vrml97_parser.h"
+
+#include "formats/vrml97/vrml97_context.h"
+#include "core/scene_error.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace wrml::scene {
+
+namespace {
+
+class Parser {
+  public:
+    Parser(Document& doc, Vrml97Context& context)
+        : doc_(doc), context_(context), tok_(doc.text), x3d_(doc.text.starts_with("#X3D")) {}
+
+    void parseScene();
+
+  private:
+    struct Scope {
+        std::unordered_map<std::string_view, const Node*> defs;
+        std::vector<const ProtoDef*> protos;
+        const ProtoDef* proto = nullptr; // the PROTO whose body this is
+    };
+
+    // Depth of nested nodes and PROTO bodies, limited so that a hostile file
+    // cannot exhaust the stack.
+    class DepthGuard {
+      public:
+        DepthGuard(Parser& p, SourcePos pos) : p_(p) {
+            if (++p_.depth_ > kMaxNesting) {
+                p_.failAt(pos, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+            }
+        }
+        ~DepthGuard() { --p_.depth_; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+
+      private:
+        Parser& p_;
+    };
+
+    [[noreturn]] void failAt(SourcePos pos, const std::string& message) {
+        throw SceneError(message, doc_.place(pos));
+    }
+    [[noreturn]] void fail(const Token& t, std::string_view expected) {
+        failAt({t.offset, t.line},
+               Tokenizer::describe(t) + " where " + std::string(expected) + " was expected");
+    }
+    void warn(SourcePos pos, std::string_view message) { context_.warn(doc_, pos, message); }
+
+    Token expectIdentifier(std::string_view what) {
+        Token t = tok_.next();
+        if (t.kind != TokenKind::Identifier) fail(t, what);
+        return t;
+    }
+    void expect(TokenKind kind, std::string_view what) {
+        Token t = tok_.next();
+        if (t.kind != kind) fail(t, what);
+    }
+    bool peekWord(std::string_view word) {
+        const Token& t = tok_.peek();
+        return t.kind == TokenKind::Identifier && t.text == word;
+    }
+
+    // What an interface declaration declares: a field (with a value) or an
+    // event (without). X3D's names stand beside VRML97's.
+    enum class Declares { Nothing, Field, Event };
+    static Declares declares(const Token& t) {
+        if (t.kind != TokenKind::Identifier) return Declares::Nothing;
+        if (t.text == "field" || t.text == "exposedField" || t.text == "initializeOnly" || t.text == "inputOutput")
+            return Declares::Field;
+        if (t.text == "eventIn" || t.text == "eventOut" || t.text == "inputOnly" || t.text == "outputOnly")
+            return Declares::Event;
+        return Declares::Nothing;
+    }
+    // Some editors write PROTO fields without their default value.
+    bool atInterfaceEnd() {
+        const Token& t = tok_.peek();
+        return t.kind == TokenKind::CloseBracket || declares(t) != Declares::Nothing;
+    }
+    bool parseDeclaration(const Token& t);
+    bool skipX3dStatement(const Token& t);
+    void parseStatements(std::vector<const Node*>& nodes, bool inBody);
+    void parseInterface(ProtoDef& proto, bool withValues);
+    void skipFailedValue();
+    const Node* parseNodeStatement(const Token& first);
+    const Node* parseNode(const Token& typeToken);
+    void parseBody(Node& node, std::string_view typeName);
+    bool parseScriptDeclaration(const Token& t);
+    bool parseIs(FieldValue& value);
+    void parseValue(FieldType type, FieldValue& value);
+    void parseSingle(FieldType type, FieldValue& value);
+    void parseProto(const Token& keyword);
+    void parseExternProto(const Token& keyword);
+    void resolveExternProto(ProtoDef& proto, const FieldValue& urls);
+    void parseRoute();
+    void skipBody();
+    void skipUnknownValue();
+    const ProtoDef* findProto(std::string_view name) const;
+    FieldType readFieldType();
+
+    Document& doc_;
+    Vrml97Context& context_;
+    Tokenizer tok_;
+    std::vector<Scope> scopes_;
+    int depth_ = 0;
+    std::vector<float> floatScratch_;
+    std::vector<std::int32_t> intScratch_;
+    // X3D in its classic encoding: the same nodes, plus statements to pass over.
+    const bool x3d_;
+};
+
+void Parser::parseScene() {
+    if (doc_.text.starts_with("#VRML V1.0")) {
+        failAt({0, 1}, "VRML 1.0 cannot be read, only VRML97 (#VRML V2.0 utf8)");
+    }
+    scopes_.emplace_back();
+    parseStatements(doc_.roots, false);
+}
+
+// Nodes and declarations, up to the end of the text or of a PROTO's body.
+void Parser::parseStatements(std::vector<const Node*>& nodes, bool inBody) {
+    for (;;) {
+        Token t = tok_.next();
+        if (t.kind == (inBody ? TokenKind::CloseBrace : TokenKind::End)) return;
+        if (t.kind != TokenKind::Identifier) fail(t, inBody ? "a node or \"}\"" : "a node");
+        if (parseDeclaration(t)) continue;
+        if (const Node* node = parseNodeStatement(t)) nodes.push_back(node);
+    }
+}
+
+// PROTO, EXTERNPROTO and ROUTE may stand wherever a node may.
+bool Parser::parseDeclaration(const Token& t) {
+    if (x3d_ && skipX3dStatement(t)) return true;
+    if (t.text == "PROTO") {
+        parseProto(t);
+    } else if (t.text == "EXTERNPROTO") {
+        parseExternProto(t);
+    } else if (t.text == "ROUTE") {
+        parseRoute();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// X3D's header statements and its IMPORT / EXPORT name nothing the scene
+// draws: PROFILE name, COMPONENT name:level, META "name" "content",
+// UNIT category name factor, IMPORT inline.name [AS name], EXPORT name [AS name].
+bool Parser::skipX3dStatement(const Token& t) {
+    if (t.text == "PROFILE" || t.text == "COMPONENT") {
+        expectIdentifier(t.text == "PROFILE" ? "a profile name" : "a component name");
+    } else if (t.text == "META") {
+        for (int i = 0; i < 2; ++i) {
+            const Token text = tok_.next();
+            if (text.kind != TokenKind::String) fail(text, "a string after META");
+        }
+    } else if (t.text == "UNIT") {
+        expectIdentifier("a unit category");
+        expectIdentifier("a unit name");
+        float factor = 0;
+        if (!tok_.readFloat(factor)) fail(tok_.peek(), "a conversion factor");
+    } else if (t.text == "IMPORT" || t.text == "EXPORT") {
+        expectIdentifier(t.text == "IMPORT" ? "an Inline's name and an exported name" : "a node's name");
+        if (peekWord("AS")) {
+            tok_.next();
+            expectIdentifier("a name after AS");
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Parser::parseRoute() {
+    expectIdentifier("a node's event after ROUTE");
+    Token to = tok_.next();
+    if (to.kind != TokenKind::Identifier || to.text != "TO") fail(to, "TO");
+    expectIdentifier("a node's event after TO");
+}
+
+const ProtoDef* Parser::findProto(std::string_view name) const {
+    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+        for (auto p = s->protos.rbegin(); p != s->protos.rend(); ++p) {
+            if ((*p)->name == name) return *p;
+        }
+    }
+    return nullptr;
+}
+
+const Node* Parser::parseNodeStatement(const Token& first) {
+    if (first.kind != TokenKind::Identifier) fail(first, "a node");
+    if (first.text == "DEF") {
+        Token name = expectIdentifier("a name after DEF");
+        if (tok_.peek().kind == TokenKind::OpenBrace && (findProto(name.text) || findNodeDef(name.text))) {
+            // Some exporters write "DEF Transform {", a DEF without its name.
+            warn({name.offset, name.line}, "DEF without a name before " + std::string(name.text) +
+                                               "; read as an unnamed " + std::string(name.text));
+            return parseNode(name);
+        }
+        Token type = tok_.next();
+        if (type.kind != TokenKind::Identifier) fail(type, "a node type");
+        const Node* node = parseNode(type);
+        // Registered after the body, so a node cannot contain itself.
+        if (node) scopes_.back().defs[name.text] = node;
+        return node;
+    }
+    if (first.text == "USE") {
+        Token name = expectIdentifier("a name after USE");
+        const auto& defs = scopes_.back().defs;
+        auto it = defs.find(name.text);
+        if (it == defs.end()) {
+            warn({name.offset, name.line},
+                 "USE " + std::string(name.text) + " names no node defined before; skipped");
+            return nullptr;
+        }
+        return it->second;
+    }
+    if (first.text == "NULL") return nullptr;
+    return parseNode(first);
+}
+
+const Node* Parser::parseNode(const Token& typeToken) {
+    const SourcePos pos{typeToken.offset, typeToken.line};
+    DepthGuard guard(*this, pos);
+    context_.parsedTo(doc_, pos.offset);
+    Token open = tok_.next();
+    if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
+
+    const ProtoDef* proto = findProto(typeToken.text);
+    const NodeDef* def = proto ? nullptr : findNodeDef(typeToken.text);
+    if (!proto && !def) {
+        warn(pos, "unknown node type " + std::string(typeToken.text) + "; skipped");
+        skipBody();
+        return nullptr;
+    }
+    Node& node = doc_.nodes.emplace_back();
+    node.def = def;
+    node.proto = proto;
+    node.pos = pos;
+    if (def && def->kind == NodeKind::Script) {
+        // Script code often holds unescaped quotation marks; as the script
+        // plays no part in the static scene, such a node is skipped whole.
+        const SourcePos bodyStart = tok_.position();
+        try {
+            parseBody(node, typeToken.text);
+        } catch (const SceneError&) {
+            tok_.seek(bodyStart);
+            if (!tok_.skipBalancedBraces()) throw;
+            warn(pos, "Script could not be read (a quotation mark inside its code?); skipped");
+        }
+        return &node;
+    }
+    parseBody(node, typeToken.text);
+    return &node;
+}
+
+bool Parser::parseIs(FieldValue& value) {
+    if (!peekWord("IS")) return false;
+    Token is = tok_.next();
+    Token name = expectIdentifier("a PROTO field name after IS");
+    const ProtoDef* proto = scopes_.back().proto;
+    if (!proto) fail(is, "a field value (IS outside a PROTO)");
+    const int index = proto->findField(name.text);
+    if (index < 0) {
+        warn({name.offset, name.line}, "PROTO " + std::string(proto->name) + " has no field " +
+                                           std::string(name.text) + "; ignored");
+    }
+    value.isField = index;
+    return true;
+}
+
+void Parser::parseBody(Node& node, std::string_view typeName) {
+    for (;;) {
+        Token t = tok_.next();
+        if (t.kind == TokenKind::CloseBrace) return;
+        if (t.kind != TokenKind::Identifier) fail(t, "a field name");
+        if (parseDeclaration(t)) continue;
+        if (node.def && node.def->kind == NodeKind::Script && parseScriptDeclaration(t)) continue;
+        int index = -1;
+        FieldType type{};
+        if (node.def) {
+            index = node.def->findField(t.text);
+            if (index >= 0) type = node.def->fields[static_cast<std::size_t>(index)].type;
+        } else {
+            index = node.proto->findField(t.text);
+            if (index >= 0) type = node.proto->fields[static_cast<std::size_t>(index)].type;
+        }
+        if (index < 0) {
+            FieldValue ignored;
+            // Events (set_..., ..._changed) are only ever bound with IS.
+            if (scopes_.back().proto && parseIs(ignored)) continue;
+            // Every X3D node may carry metadata, which draws nothing.
+            if (x3d_ && t.text == "metadata") {
+                skipUnknownValue();
+                continue;
+            }
+            warn({t.offset, t.line}, std::string(typeName) + " has no field " +
+                                         std::string(t.text) + "; skipped");
+            skipUnknownValue();
+            continue;
+        }
+        FieldValue value(doc_.arena.get());
+        value.type = type;
+        const SourcePos valueStart = tok_.position();
+        try {
+            if (!parseIs(value)) parseValue(type, value);
+        } catch (const SceneError& e) {
+            // A value that cannot be read is only fatal where the scene's shape depends on it.
+            if (!node.def || shapesTheScene(*node.def, t.text)) throw;
+            tok_.seek(valueStart);
+            skipFailedValue();
+            warn({t.offset, t.line}, std::string(typeName) + " " + std::string(t.text) + " skipped: " + e.message());
+            continue;
+        }
+        bool replaced = false;
+        for (auto& f : node.fields) {
+            if (f.index == index) {
+                f.value = std::move(value);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) node.fields.push_back({static_cast<std::uint16_t>(index), std::move(value)});
+    }
+}
+
+FieldType Parser::readFieldType() {
+    Token t = expectIdentifier("a field type");
+    FieldType type{};
+    if (!fieldTypeFromName(t.text, type)) fail(t, "a field type (SFBool, MFVec3f...)");
+    return type;
+}
+
+// A Script's own interface: its fields are read (they may DEF nodes) and dropped.
+bool Parser::parseScriptDeclaration(const Token& t) {
+    const Declares what = declares(t);
+    if (what == Declares::Nothing) return false;
+    const FieldType type = readFieldType();
+    expectIdentifier("a field name");
+    FieldValue ignored;
+    ignored.type = type;
+    if (!parseIs(ignored) && what == Declares::Field) parseValue(type, ignored);
+    return true;
+}
+
+void Parser::parseValue(FieldType type, FieldValue& value) {
+    if (!isMultiple(type)) {
+        parseSingle(type, value);
+        return;
+    }
+    if (tok_.peek().kind != TokenKind::OpenBracket) {
+        parseSingle(type, value);
+        return;
+    }
+    tok_.next();
+    switch (type) {
+    case FieldType::MFInt32: {
+        // Read into reused memory, then stored at its exact size.
+        auto& list = intScratch_;
+        list.clear();
+        if (!tok_.readIntList(list)) fail(tok_.peek(), "an integer or \"]\"");
+        value.ints.assign(list.begin(), list.end());
+        return;
+    }
+    case FieldType::MFString:
+    case FieldType::MFNode:
+        while (!tok_.takeCloseBracket()) parseSingle(type, value);
+        return;
+    default: {
+        const SourcePos pos = tok_.position();
+        auto& list = floatScratch_;
+        list.clear();
+        if (!tok_.readFloatList(list)) fail(tok_.peek(), "a number or \"]\"");
+        const auto n = static_cast<std::size_t>(floatsPerValue(type));
+        if (list.size() % n != 0) {
+            warn(pos, std::to_string(list.size()) + " numbers do not make whole values of " +
+                          std::to_string(n) + "; the last value is dropped");
+            list.resize(list.size() - list.size() % n);
+        }
+        value.floats.assign(list.begin(), list.end());
+        return;
+    }
+    }
+}
+
+void Parser::parseSingle(FieldType type, FieldValue& value) {
+    switch (type) {
+    case FieldType::SFBool: {
+        Token t = tok_.next();
+        if (t.kind != TokenKind::Identifier || (t.text != "TRUE" && t.text != "FALSE")) {
+            fail(t, "TRUE or FALSE");
+        }
+        value.ints.push_back(t.text == "TRUE" ? 1 : 0);
+        return;
+    }
+    case FieldType::SFInt32:
+    case FieldType::MFInt32: {
+        std::int32_t v = 0;
+        if (!tok_.readInt(v)) fail(tok_.peek(), "an integer");
+        value.ints.push_back(v);
+        return;
+    }
+    case FieldType::SFImage: {
+        std::int32_t v = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!tok_.readInt(v)) fail(tok_.peek(), "the width, height and components of an image");
+            value.ints.push_back(v);
+        }
+        const std::int64_t pixels = std::int64_t{value.ints[0]} * value.ints[1];
+        if (value.ints[0] < 0 || value.ints[1] < 0 ||
+            pixels > static_cast<std::int64_t>(doc_.text.size())) {
+            fail(tok_.peek(), "an image size that fits the file");
+        }
+        for (std::int64_t i = 0; i < pixels; ++i) {
+            if (!tok_.readInt(v)) fail(tok_.peek(), "a pixel value");
+        }
+        return;
+    }
+    case FieldType::SFString:
+    case FieldType::MFString: {
+        Token t = tok_.next();
+        if (t.kind != TokenKind::String) fail(t, "a string");
+        value.strings.push_back(Tokenizer::unquote(t.text));
+        return;
+    }
+    case FieldType::SFNode:
+    case FieldType::MFNode: {
+        Token t = tok_.next();
+        if (t.kind != TokenKind::Identifier) fail(t, isMultiple(type) ? "a node or \"]\"" : "a node");
+        // NULL, an unknown node and a USE of nothing keep their place (as
+        // nullptr): a Switch's whichChoice and an LOD's levels count them.
+        value.nodes.push_back(parseNodeStatement(t));
+        return;
+    }
+    default: {
+        const int n = floatsPerValue(type);
+        float v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!tok_.readFloat(v)) fail(tok_.peek(), "a number");
+            value.floats.push_back(v);
+        }
+        return;
+    }
+    }
+}
+
+// Skips the rest of a node body whose type is unknown, after its "{".
+void Parser::skipBody() {
+    const Token t = tok_.skipNested();
+    if (t.kind == TokenKind::End) fail(t, "\"}\" closing the node");
+}
+
+// A value the parser gave up on: a [ list ] whole, or a single value's words and numbers.
+void Parser::skipFailedValue() {
+    if (tok_.peek().kind == TokenKind::OpenBracket) {
+        tok_.next();
+        const Token t = tok_.skipNested();
+        if (t.kind == TokenKind::End) fail(t, "\"]\"");
+        return;
+    }
+    tok_.next();
+    while (tok_.peek().kind == TokenKind::Number) tok_.next();
+}
+
+// The value of a field the node table does not know, of any shape: numbers,
+// strings, TRUE/FALSE, a [ list ], a node, USE or NULL.
+void Parser::skipUnknownValue() {
+    const Token& t = tok_.peek();
+    if (t.kind == TokenKind::OpenBracket) {
+        tok_.next();
+        const Token u = tok_.skipNested();
+        if (u.kind == TokenKind::End) fail(u, "\"]\"");
+        return;
+    }
+    if (t.kind == TokenKind::Identifier) {
+        if (t.text == "TRUE" || t.text == "FALSE" || t.text == "NULL") {
+            tok_.next();
+        } else if (t.text == "USE") {
+            tok_.next();
+            tok_.next();
+        } else if (t.text == "DEF") {
+            tok_.next();
+            tok_.next();
+            tok_.next();
+            expect(TokenKind::OpenBrace, "\"{\"");
+            skipBody();
+        } else {
+            Token type = tok_.next();
+            if (tok_.peek().kind == TokenKind::OpenBrace) {
+                tok_.next();
+                skipBody();
+            } else {
+                fail(type, "a field value");
+            }
+        }
+        return;
+    }
+    while (tok_.peek().kind == TokenKind::Number || tok_.peek().kind == TokenKind::String) {
+        tok_.next();
+    }
+}
+
+void Parser::parseProto(const Token& keyword) {
+    Token name = expectIdentifier("a PROTO name");
+    ProtoDef& proto = doc_.protos.emplace_back();
+    proto.name = name.text;
+    proto.pos = {keyword.offset, keyword.line};
+    proto.doc = &doc_;
+    DepthGuard guard(*this, proto.pos);
+    expect(TokenKind::OpenBracket, "\"[\" opening the PROTO's fields");
+    parseInterface(proto, true);
+    expect(TokenKind::OpenBrace, "\"{\" opening the PROTO's body");
+    scopes_.emplace_back().proto = &proto;
+    parseStatements(proto.body, true);
+    scopes_.pop_back();
+    // Declared after its body: a PROTO cannot instantiate itself.
+    scopes_.back().protos.push_back(&proto);
+    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+}
+
+// A PROTO's or EXTERNPROTO's declarations, after its "[" and up to its "]";
+// a PROTO's fields have their default values.
+void Parser::parseInterface(ProtoDef& proto, bool withValues) {
+    for (;;) {
+        Token kind = tok_.next();
+        if (kind.kind == TokenKind::CloseBracket) return;
+        const Declares what = declares(kind);
+        if (what == Declares::Nothing) fail(kind, "field, exposedField, eventIn, eventOut or \"]\"");
+        ProtoField& field = proto.fields.emplace_back();
+        field.type = readFieldType();
+        field.name = expectIdentifier("a field name").text;
+        field.isEvent = what == Declares::Event;
+        field.value.type = field.type;
+        if (withValues && what == Declares::Field && !atInterfaceEnd()) parseValue(field.type, field.value);
+    }
+}
+
+void Parser::parseExternProto(const Token& keyword) {
+    Token name = expectIdentifier("an EXTERNPROTO name");
+    ProtoDef& proto = doc_.protos.emplace_back();
+    proto.name = name.text;
+    proto.pos = {keyword.offset, keyword.line};
+    proto.doc = &doc_;
+    proto.external = true;
+    expect(TokenKind::OpenBracket, "\"[\" opening the EXTERNPROTO's fields");
+    parseInterface(proto, false);
+    FieldValue urls;
+    urls.type = FieldType::MFString;
+    parseValue(FieldType::MFString, urls);
+    resolveExternProto(proto, urls);
+    scopes_.back().protos.push_back(&proto);
+    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+}
+
+// The first url that names a local file holding the PROTO wins; others (web
+// addresses, urns) are never fetched.
+void Parser::resolveExternProto(ProtoDef& proto, const FieldValue& urls) {
+    std::string reasons;
+    bool otherUrls = false;
+    for (const std::string& url : urls.strings) {
+        const std::size_t hash = url.find('#');
+        const std::string_view file = std::string_view(url).substr(0, hash);
+        const std::string_view wanted =
+            hash == std::string::npos ? std::string_view() : std::string_view(url).substr(hash + 1);
+        std::string whyNot;
+        std::optional<std::filesystem::path> path;
+        if (!file.empty()) path = context_.localPath(doc_, file, whyNot);
+        if (!path) {
+            otherUrls = true;
+            continue;
+        }
+        bool isLoop = false;
+        const Document* other = context_.load(*path, whyNot, isLoop);
+        if (isLoop) whyNot = "files that need each other (" + whyNot + ")";
+        if (other) {
+            for (const ProtoDef* p : other->topProtos) {
+                if (wanted.empty() ? true : p->name == wanted) {
+                    proto.target = p->external ? p->target : p;
+                    if (proto.target) return;
+                    whyNot = p->unresolved;
+                    break;
+                }
+            }
+            if (whyNot.empty()) {
+                whyNot = other->name + " declares no PROTO " +
+                         std::string(wanted.empty() ? proto.name : wanted);
+            }
+        }
+        if (!reasons.empty()) reasons += "; ";
+        reasons += whyNot;
+    }
+    if (!doc_.folder) {
+        reasons = "text not opened from a file has no folder for its urls";
+    } else if (otherUrls) {
+        reasons += reasons.empty() ? "none of its urls names a local file"
+                                   : "; its other urls name no local file";
+    }
+    proto.unresolved = reasons.empty() ? "it has no url" : reasons;
+}
+
+} // namespace
+
+void parseDocument(Document& doc, Vrml97Context& context) {
+    // Numbers take about half the bytes of their text; pages of the block
+    // that are never written are never faulted in.
+    doc.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(
+        std::max<std::size_t>(std::size_t{1} << 20, doc.text.size() / 2));
+    Parser(doc, context).parseScene();
+}
+
+} // namespace wrml::scene

@@ -1,0 +1,43 @@
+// Turns each shape's triangle mesh into a scene object: only the points its
+// triangles use, numbered in the order first used, placed in the world.
+#pragma once
+
+#include "geometry/scene_object.h"
+#include "geometry/transform.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace wrml::scene {
+
+/// More triangles than any model a user converts: past them, nodes used over
+/// and over (DEF/USE, Inline) have made the scene grow without end.
+inline constexpr std::int64_t kMaxTriangles = 200'000'000;
+
+class MeshWriter {
+  public:
+    explicit MeshWriter(SceneObjectSink& objects, std::int64_t maxTriangles = kMaxTriangles)
+        : objects_(objects), maxTriangles_(maxTriangles) {}
+    MeshWriter(const MeshWriter&) = delete;
+    MeshWriter& operator=(const MeshWriter&) = delete;
+
+    /// One object: its diffuse colour (clamped to 0..1), the triangles'
+    /// corners as indices into `points` (local x y z), placed by `world`.
+    /// Nothing is handed on when there are no triangles, nor (returning
+    /// false) when a point placed in the world is beyond float's range.
+    /// Throws SceneError once the scene passes `maxTriangles`.
+    bool object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
+                const Affine& world);
+
+  private:
+    SceneObjectSink& objects_;
+    std::int64_t maxTriangles_;
+    std::int64_t written_ = 0; // triangles handed on so far
+    std::vector<std::int32_t> number_;  // per point: its number in the object, or -1
+    std::vector<std::int32_t> order_;   // points in the order first used
+    std::vector<float> vertices_;       // their world coordinates
+    std::vector<std::int32_t> triangles_;
+};
+
+} // namespace wrml::scene
