@@ -6,7 +6,9 @@
 #include "preview/preview_window.h"
 
 #include "engine/convert_action.h"
+#include "engine/format_registry.h"
 #include "io/model_loading.h"
+#include "io/text_source.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -17,6 +19,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -71,6 +74,15 @@ QString warningsToolTip(const std::vector<wrml::Warning>& warnings) {
            QStringLiteral("</p>");
 }
 
+// Every model file the registered formats take, as one filter of the Open dialog.
+QString modelFilesFilter() {
+    QStringList patterns;
+    for (const std::string_view e : wrml::modelExtensions())
+        patterns << QStringLiteral("*") + QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()));
+    patterns << QStringLiteral("*.gz");
+    return QStringLiteral("Models (%1)").arg(patterns.join(u' '));
+}
+
 // The first local file a drag carries, if any.
 std::optional<QString> draggedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
@@ -82,10 +94,9 @@ std::optional<QString> draggedFile(const QMimeData* mime) {
 } // namespace
 
 struct TForm1::Bindings {
-    explicit Bindings(TForm1& form, const bool& abandonRun)
+    explicit Bindings(TForm1& form)
         : input(*form.Memo1), intermediate(form.Memo2->toPlainText().toStdString()), output(*form.Memo3),
-          addToGroup(*form.cb1), smoothNo(*form.ra1), bar(*form.bar),
-          rowCounter(*form.Label1), events(abandonRun),
+          addToGroup(*form.cb1), smoothNo(*form.ra1), bar(*form.bar), rowCounter(*form.Label1),
           panes{input, intermediate, output, addToGroup, smoothNo, bar, rowCounter, events} {}
 
     wrml::gui::ScintillaPane input;
@@ -137,10 +148,11 @@ TForm1::TForm1(QWidget* parent)
     od->setObjectName(QStringLiteral("od"));
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setFileMode(QFileDialog::ExistingFile);
-    od->setNameFilters({QStringLiteral("*.wrl"), QStringLiteral("*.*")});
+    od->setNameFilters({QStringLiteral("*.wrl"), modelFilesFilter(), QStringLiteral("*.*")});
     od->selectNameFilter(QStringLiteral("*.wrl"));
+    placeReaderChoices();
 
-    bindings_ = std::make_unique<Bindings>(*this, abandonRun_);
+    bindings_ = std::make_unique<Bindings>(*this);
 
     bindHandler(BitBtn1, &TForm1::BitBtn1Click);
     bindHandler(BitBtn2, &TForm1::BitBtn2Click);
@@ -220,28 +232,67 @@ void TForm1::BitBtn1Click(QObject*) {
     openModelFile(*path);
 }
 
-void TForm1::runExclusive(const std::function<void()>& pass) {
+void TForm1::placeReaderChoices() {
+    // One button a reader the engine offers, in its order. Three rows fit
+    // the box's frame when they are a little lower than the design's two,
+    // and the box then ends where Image1 begins.
+    const auto choices = wrml::readerChoices();
+    const int rows = static_cast<int>(choices.size());
+    const int rowHeight = rows > 2 ? 15 : 18;
+    const int innerTop = rows > 2 ? 19 : 18;
+    GroupBox2->resize(GroupBox2->width(), std::min(innerTop + rowHeight * rows + 2, Image1->y() - GroupBox2->y()));
+    GroupBox2Inner->setGeometry(GroupBox2Inner->x(), innerTop, GroupBox2Inner->width(),
+                                rowHeight * static_cast<int>(choices.size()));
+    QWidget* after = ra4;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        QRadioButton* button = i == 0 ? ra3 : i == 1 ? ra4 : new QRadioButton(GroupBox2Inner);
+        if (i >= 2) {
+            button->setObjectName(QStringLiteral("ra%1").arg(3 + i));
+            button->setFocusPolicy(Qt::ClickFocus);
+            setTabOrder(after, button);
+            after = button;
+        }
+        button->setText(QString::fromUtf8(choices[i].caption.data(), static_cast<qsizetype>(choices[i].caption.size())));
+        button->setGeometry(24, rowHeight * static_cast<int>(i), 136, rowHeight);
+        readerButtons_.push_back(button);
+    }
+}
+
+wrml::Reader TForm1::chosenReader() const {
+    const auto choices = wrml::readerChoices();
+    for (std::size_t i = 0; i < readerButtons_.size() && i < choices.size(); ++i)
+        if (readerButtons_[i]->isChecked()) return choices[i].reader;
+    return wrml::Reader::LineLayout;
+}
+
+void TForm1::runExclusive(const std::function<void(wrml::PanesProgress&)>& pass) {
     if (converting_) return;
     // The passes write Memo3, which a preview may be reading.
     if (preview_) preview_->stopReading();
     converting_ = true;
-    abandonRun_ = false;
+    wrml::PanesProgress task(bindings_->panes);
+    runningTask_ = &task;
     const auto done = qScopeGuard([this] {
         converting_ = false;
+        runningTask_ = nullptr;
         bindings_->bar.flush();
     });
-    pass();
+    pass(task);
 }
 
 void TForm1::BitBtn2Click(QObject*) {
-    runExclusive([this] {
+    runExclusive([this](wrml::PanesProgress& task) {
         Label2->clear();
         Label2->setToolTip(QString());
         Label2->hide();
         wrml::ConversionOptions options;
         options.addToGroup = cb1->isChecked();
         options.smoothFaces = !ra1->isChecked();
-        options.reader = ra4->isChecked() ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+        options.reader = chosenReader();
+        if (options.reader == wrml::Reader::Auto) {
+            const std::string_view text = bindings_->input.text();
+            options.reader = wrml::detectReader(text.substr(0, wrml::kTextBlock));
+        }
         options.baseFolder = openedFolder_;
         // The scene reader reads Memo1's text on a thread of its own while
         // the window handles its events, so that text must not change until
@@ -257,7 +308,7 @@ void TForm1::BitBtn2Click(QObject*) {
             sceneReading_ = false;
             Memo1->setReadOnly(wasReadOnly);
         });
-        const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options);
+        const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options, task);
         if (options.reader == wrml::Reader::Scene)
             showWarnings(counts.warnings);
         else if (counts.faces == 0)
@@ -280,11 +331,11 @@ void TForm1::showWarnings(const std::vector<wrml::Warning>& warnings) {
 }
 
 void TForm1::Button2Click(QObject* Sender) {
-    runExclusive([this, Sender] { wrml::Button2Click(bindings_->panes, Sender); });
+    runExclusive([this, Sender](wrml::PanesProgress&) { wrml::Button2Click(bindings_->panes, Sender); });
 }
 
 void TForm1::Button3Click(QObject* Sender) {
-    runExclusive([this, Sender] { wrml::Button3Click(bindings_->panes, Sender); });
+    runExclusive([this, Sender](wrml::PanesProgress& task) { wrml::Button3Click(bindings_->panes, Sender, task); });
 }
 
 void TForm1::BitBtn3Click(QObject*) {
@@ -334,9 +385,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A run in progress stops at its next ProcessMessages; the window stays
+    // A run in progress stops at its next check of its task; the window stays
     // alive until the run has unwound, so no pass touches a destroyed widget.
-    if (converting_) abandonRun_ = true;
+    if (runningTask_) runningTask_->requestCancel();
     QWidget::closeEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "ui_unit1.h"
 
 #include "core/task.h"
+#include "engine/convert_action.h"
 #include "gui/clipboard.h"
 #include "gui/scintilla_pane.h"
 #include "gui/widget_panes.h"
@@ -94,14 +95,19 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   private:
     void bindHandler(QAbstractButton* button, void (TForm1::*handler)(QObject*));
     // Runs a pass unless one is running already; nested runs are not allowed.
-    void runExclusive(const std::function<void()>& pass);
+    void runExclusive(const std::function<void(wrml::PanesProgress&)>& pass);
+    // The Read as box: a button for each reader the engine offers.
+    void placeReaderChoices();
+    wrml::Reader chosenReader() const;
     void showNote(const QString& text, const QString& toolTip = QString());
     void showWarnings(const std::vector<wrml::Warning>& warnings);
 
     // The conversion's view of the controls; built once the controls exist.
     struct Bindings;
     std::unique_ptr<Bindings> bindings_;
-    bool abandonRun_ = false;
+    // The run in progress, which closing the window cancels.
+    wrml::TaskProgress* runningTask_ = nullptr;
+    std::vector<QRadioButton*> readerButtons_;
     FileChooser chooseFile_;
     wrml::gui::ClipboardWriter writeClipboard_;
     // Folder of the file last opened into Memo1; none until one is.

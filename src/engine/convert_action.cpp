@@ -48,9 +48,13 @@ void PanesProgress::onStep(std::int64_t done) {
 bool PanesProgress::addToGroup(bool) { return panes_.addToGroup.checked(); }
 
 ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options) {
+    PanesProgress task(panes);
+    return convertPanes(panes, options, task);
+}
+
+ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options, PanesProgress& progress) {
     TextViewSource source(panes.input.text());
     PaneSink sink(panes.output);
-    PanesProgress progress(panes);
     const ConversionCounts counts =
         convert(source, options, sink, progress, options.reader == Reader::LineLayout ? &panes.intermediate : nullptr);
     showResult(panes);
@@ -63,9 +67,13 @@ void Button2Click(ConversionPanes& panes, Sender) {
     panes.intermediate.setText(removeLineEnds(panes.input.text()));
 }
 
-ConversionCounts Button3Click(ConversionPanes& panes, Sender) {
+ConversionCounts Button3Click(ConversionPanes& panes, Sender sender) {
+    PanesProgress task(panes);
+    return Button3Click(panes, sender, task);
+}
+
+ConversionCounts Button3Click(ConversionPanes& panes, Sender, PanesProgress& progress) {
     PaneSink sink(panes.output);
-    PanesProgress progress(panes);
     const ConversionCounts counts = filterPaneLines(panes.intermediate, optionsOf(panes), sink, progress);
     showResult(panes);
     return counts;

@@ -30,6 +30,8 @@ class PanesProgress final : public TaskProgress {
 /// red above 30000. On an error (rethrown) the output pane stays hidden with
 /// what was written so far and the bar stays shown.
 ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options);
+/// The same with the run's task given, so that the window can cancel it.
+ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options, PanesProgress& task);
 
 /// `BitBtn2Click`: Button2Click then Button3Click with the same sender: the
 /// line layout with the options of the panes' controls.
@@ -43,5 +45,6 @@ void Button2Click(ConversionPanes& panes, Sender sender);
 /// the output pane, one bar position and one ProcessMessages per line; then
 /// as convertPanes on success and on error. The sender is not used.
 ConversionCounts Button3Click(ConversionPanes& panes, Sender sender);
+ConversionCounts Button3Click(ConversionPanes& panes, Sender sender, PanesProgress& task);
 
 } // namespace wrml

@@ -17,9 +17,9 @@ const std::array<const Format*, 3> kFormats = {&kLineLayoutFormat, &scene::kVrml
 const std::array<const Format*, 2> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format};
 
 const std::array<ReaderChoice, 3> kChoices = {{
-    {"lines", Reader::LineLayout, "the exporter line layout (default)"},
-    {"scene", Reader::Scene, "any VRML97 file"},
-    {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise"},
+    {"lines", Reader::LineLayout, "the exporter line layout (default)", "Line layout"},
+    {"scene", Reader::Scene, "any VRML97 file", "VRML97 scene"},
+    {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
 
 bool endsWithNoCase(std::string_view name, std::string_view ending) {

@@ -27,6 +27,7 @@ struct ReaderChoice {
     std::string_view name; // --reader NAME
     Reader reader;
     std::string_view help;
+    std::string_view caption; // in the window's Read as box
 };
 std::span<const ReaderChoice> readerChoices();
 std::optional<Reader> readerNamed(std::string_view name);

@@ -1,6 +1,6 @@
 #include "gui/error_dialog.h"
 
-#include "gui/widget_panes.h"
+#include "core/task.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -51,7 +51,7 @@ void runHandler(QWidget* parent, const std::function<void()>& handler) noexcept 
     try {
         try {
             handler();
-        } catch (const RunAbandoned&) {
+        } catch (const TaskCancelled&) {
         } catch (const std::exception& error) {
             report(parent, QString::fromUtf8(error.what()));
         } catch (...) {

@@ -33,8 +33,8 @@ void setErrorPrompt(ErrorPrompt prompt);
 /// Runs one handler. An exception it throws ends the handler and is shown in
 /// the error dialog, titled with QCoreApplication::applicationName(). OK
 /// returns with everything as the handler left it; Abort ends the program at
-/// once with exit code 1. A run abandoned because the window closed is not
-/// reported.
+/// once with exit code 1. A run whose task was cancelled (the window closed)
+/// is not reported.
 void runHandler(QWidget* parent, const std::function<void()>& handler) noexcept;
 
 } // namespace wrml::gui

@@ -46,7 +46,6 @@ void LabelRowCounter::setVisible(bool visible) { label_.setVisible(visible); }
 
 void QtEventPump::processMessages() {
     QCoreApplication::processEvents();
-    if (abandon_) throw RunAbandoned();
 }
 
 } // namespace wrml::gui

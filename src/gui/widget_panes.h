@@ -54,21 +54,10 @@ class LabelRowCounter final : public RowCounter {
     QLabel& label_;
 };
 
-/// Thrown out of processMessages when the window closed during a run; it ends
-/// the run through the passes' normal unwinding and is not reported.
-class RunAbandoned : public std::exception {
-  public:
-    const char* what() const noexcept override { return "run abandoned"; }
-};
-
 /// `ProcessMessages`: QCoreApplication::processEvents once per call.
 class QtEventPump final : public EventPump {
   public:
-    explicit QtEventPump(const bool& abandon) : abandon_(abandon) {}
     void processMessages() override;
-
-  private:
-    const bool& abandon_;
 };
 
 } // namespace wrml::gui

@@ -87,6 +87,8 @@ QString q(std::string_view text) {
 
 // Qt's offscreen platform on Windows, as under Wine; the windows platform's run checks fonts there.
 constexpr const char* kNoFonts = "this platform has no fonts";
+// The Open dialog's filter of every model the readers take.
+const QString kModelsFilter = QStringLiteral("Models (*.wrl *.wrz *.x3dv *.x3dvz *.gz)");
 
 // In no single Windows code page, so only a path kept in UTF-16 reaches the file.
 const QString kNameBeyondAscii = QStringLiteral("m\u00F3del \u0171 \u0436.wrl");
@@ -284,10 +286,12 @@ class WindowTest : public QObject {
         row("GroupBox1Inner", "QWidget", "GroupBox1", {2, 18, 164, 36}, "", true);
         row("ra1", "QRadioButton", inner, {104, 8, 38, 19}, "NO", true);
         row("ra2", "QRadioButton", inner, {24, 8, 39, 19}, "YES", true);
-        row("GroupBox2", "QGroupBox", form, {529, 336, 168, 56}, "Read as", true);
-        row("GroupBox2Inner", "QWidget", "GroupBox2", {2, 18, 164, 36}, "", true);
-        row("ra3", "QRadioButton", inner2, {24, 0, 136, 18}, "Line layout", true);
-        row("ra4", "QRadioButton", inner2, {24, 18, 136, 18}, "VRML97 scene", true);
+        // Read as: one button a reader the engine offers, down to Image1's top.
+        row("GroupBox2", "QGroupBox", form, {529, 336, 168, 64}, "Read as", true);
+        row("GroupBox2Inner", "QWidget", "GroupBox2", {2, 19, 164, 45}, "", true);
+        row("ra3", "QRadioButton", inner2, {24, 0, 136, 15}, "Line layout", true);
+        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML97 scene", true);
+        row("ra5", "QRadioButton", inner2, {24, 30, 136, 15}, "Detect", true);
         row("bar", "QProgressBar", form, {16, 559, 704, 20}, "", false);
         row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, "wrml@example.org", true);
         row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, "3D Preview", true);
@@ -417,7 +421,7 @@ class WindowTest : public QObject {
     void test_captionsFit() {
         if (QFontDatabase::families().isEmpty()) QSKIP(kNoFonts);
         // Captions fit their boxes in the font the system chose.
-        for (QRadioButton* radio : {form->ra3, form->ra4})
+        for (QRadioButton* radio : form->GroupBox2->findChildren<QRadioButton*>())
             QVERIFY2(radio->sizeHint().width() <= radio->width(),
                      qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
     }
@@ -454,7 +458,7 @@ class WindowTest : public QObject {
         QVERIFY(od);
         QCOMPARE(od, form->od);
         QVERIFY(!od->isVisible());
-        QCOMPARE(od->nameFilters(), QStringList({"*.wrl", "*.*"}));
+        QCOMPARE(od->nameFilters(), QStringList({"*.wrl", kModelsFilter, "*.*"}));
         QCOMPARE(od->selectedNameFilter(), QStringLiteral("*.wrl"));
         QCOMPARE(od->windowTitle(), QStringLiteral("Open existing file"));
         QCOMPARE(od->fileMode(), QFileDialog::ExistingFile);
@@ -714,7 +718,7 @@ class WindowTest : public QObject {
 
     void test_readAs_data() {
         QTest::addColumn<QByteArray>("model");
-        QTest::addColumn<bool>("scene");
+        QTest::addColumn<QString>("button"); // the Read as choice
         QTest::addColumn<QByteArray>("script"); // empty: not compared
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("warnings");
@@ -722,27 +726,35 @@ class WindowTest : public QObject {
         const QByteArray pyramid = QByteArray::fromStdString(readBytes(guiData("pyramid.wrl")));
         const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene");
         QTest::newRow("scene, three warnings")
-            << notLayout << true
+            << notLayout << "ra4"
             << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
             << "3 warnings"
             << QStringList{"line 8, column 1: unknown node type Teapot; skipped",
                            "line 7, column 18: IndexedLineSet has no faces; skipped",
                            "line 9, column 18: PointSet has no faces; skipped"};
         QTest::newRow("scene, one warning")
-            << QByteArray("#VRML V2.0 utf8\nShape { geometry Box { } }\nTeapot { }\n") << true
+            << QByteArray("#VRML V2.0 utf8\nShape { geometry Box { } }\nTeapot { }\n") << "ra4"
             << QByteArray() << "1 warning"
             << QStringList{"line 3, column 1: unknown node type Teapot; skipped"};
-        QTest::newRow("scene, no warnings") << pyramid << true << QByteArray() << "" << QStringList{};
+        QTest::newRow("scene, no warnings") << pyramid << "ra4" << QByteArray() << "" << QStringList{};
         QTest::newRow("line layout finds no shapes")
-            << notLayout << false << QByteArray() << hint << QStringList{};
+            << notLayout << "ra3" << QByteArray() << hint << QStringList{};
         QTest::newRow("line layout of an empty file")
-            << QByteArray() << false << QByteArray() << hint << QStringList{};
-        QTest::newRow("line layout finds shapes") << pyramid << false << QByteArray() << "" << QStringList{};
+            << QByteArray() << "ra3" << QByteArray() << hint << QStringList{};
+        QTest::newRow("line layout finds shapes") << pyramid << "ra3" << QByteArray() << "" << QStringList{};
+        // Detect: the line layout where its filter finds shapes, the scene reader otherwise.
+        QTest::newRow("detect, a scene")
+            << notLayout << "ra5" << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
+            << "3 warnings"
+            << QStringList{"line 8, column 1: unknown node type Teapot; skipped",
+                           "line 7, column 18: IndexedLineSet has no faces; skipped",
+                           "line 9, column 18: PointSet has no faces; skipped"};
+        QTest::newRow("detect, a line layout") << pyramid << "ra5" << QByteArray() << "" << QStringList{};
     }
 
     void test_readAs() {
         QFETCH(QByteArray, model);
-        QFETCH(bool, scene);
+        QFETCH(QString, button);
         QFETCH(QByteArray, script);
         QFETCH(QString, note);
         QFETCH(QStringList, warnings);
@@ -751,7 +763,9 @@ class WindowTest : public QObject {
         writeBytes(path, model.toStdString());
         form->setFileChooser([&](QFileDialog&) { return path; });
         form->BitBtn1->click();
-        (scene ? form->ra4 : form->ra3)->click();
+        QRadioButton* choice = form->GroupBox2->findChild<QRadioButton*>(button);
+        QVERIFY(choice);
+        choice->click();
         form->BitBtn2->click();
         QVERIFY(dialogTexts.isEmpty());
         if (!script.isEmpty()) QCOMPARE(form->outputPane().text(), std::string_view(script.toStdString()));
@@ -1331,7 +1345,7 @@ class WindowTest : public QObject {
         form->BitBtn1->click();
         user.join();
         QVERIFY2(found, "no dialog titled \"Open existing file\" appeared");
-        QCOMPARE(filters, QStringList({"*.wrl", "*.*"}));
+        QCOMPARE(filters, QStringList({"*.wrl", kModelsFilter, "*.*"}));
         QCOMPARE(selectedFilter, QStringLiteral("*.wrl"));
         QVERIFY2(dialogTexts.isEmpty(), qPrintable(dialogTexts.join(u'|')));
         QCOMPARE(form->inputPane().text(), std::string_view("a\r\nb"));
