@@ -136,8 +136,8 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
                 toCaller.send();
                 faceStatements = toCaller.faceStatements();
                 channel.close();
-            } catch (const BlockChannel::Cancelled&) {
             } catch (...) {
+                // A cancel of the run, or the caller gone (the channel then drops it).
                 channel.close(std::current_exception());
             }
         },

@@ -3,6 +3,7 @@
 // side by side in a few MiB.
 #pragma once
 
+#include "core/task.h"
 #include "io/byte_buffer.h"
 
 #include <chrono>
@@ -25,9 +26,6 @@ class BlockChannel {
         std::int64_t progress = 0; // how far the producer had got
     };
 
-    /// Thrown to the producer once the consumer has given up.
-    struct Cancelled {};
-
     explicit BlockChannel(std::size_t depth = 4) : depth_(depth) {}
 
     // The producer's side.
@@ -41,11 +39,11 @@ class BlockChannel {
         b.clear();
         return b;
     }
-    /// Waits while `depth` blocks are waiting; throws Cancelled when the consumer gave up.
+    /// Waits while `depth` blocks are waiting; throws TaskCancelled when the consumer gave up.
     void push(Block block) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return cancelled_ || queue_.size() < depth_; });
-        if (cancelled_) throw Cancelled{};
+        if (cancelled_) throw TaskCancelled();
         queue_.push_back(std::move(block));
         changed_.notify_all();
     }
@@ -87,7 +85,7 @@ class BlockChannel {
         std::lock_guard lock(mutex_);
         if (spare_.size() < depth_ + 1) spare_.push_back(std::move(buffer));
     }
-    /// Gives up: the producer's next push throws Cancelled.
+    /// Gives up: the producer's next push throws TaskCancelled.
     void cancel() {
         std::lock_guard lock(mutex_);
         cancelled_ = true;

@@ -6,17 +6,9 @@
 #include <QOpenGLContext>
 
 namespace wrml::preview {
-namespace {
-
-// The reading is most of the work; the coarse copy takes the rest of the bar.
-constexpr double kReadShare = 0.9;
-
-} // namespace
 
 std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOpenGLContext* uploadTo,
-                                               QOffscreenSurface* surface,
-                                               const std::function<void(double)>& onProgress,
-                                               const std::atomic<bool>& cancel) {
+                                               QOffscreenSurface* surface, TaskProgress& task) {
     auto scene = std::make_unique<PreviewScene>();
     if (!draw) {
         scene->counts = readScript(
@@ -26,8 +18,8 @@ std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool dra
                 scene->objects.push_back({o.name, triangles});
                 scene->triangles += triangles;
             },
-            onProgress, &cancel);
-        if (cancel.load()) return nullptr;
+            &task);
+        if (task.cancelRequested()) return nullptr;
         return scene;
     }
 
@@ -41,15 +33,17 @@ std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool dra
         };
     };
     ChunkBuilder builder(sink(scene->fine, scene->fineToUpload));
-    scene->counts = readScript(
-        script, [&](ScriptObject& o) { builder.add(o); },
-        [&](double share) {
-            if (onProgress) onProgress(kReadShare * share);
-        },
-        &cancel);
+    scene->counts = readScript(script, [&](ScriptObject& o) { builder.add(o); }, &task);
     builder.finish();
-    if (!cancel.load()) {
-        if (onProgress) onProgress(kReadShare);
+    bool cancelled = task.cancelRequested();
+    if (!cancelled) {
+        try {
+            task.step(task.total());
+        } catch (const TaskCancelled&) {
+            cancelled = true;
+        }
+    }
+    if (!cancelled) {
         buildCoarseMesh(
             builder.bounds(), builder.area(), builder.triangles(), kCoarseTriangles,
             [&](const std::function<void(const MeshChunk&)>& each) {
@@ -69,10 +63,10 @@ std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool dra
     if (context) {
         // The GUI thread's context draws these buffers next: they must be whole.
         context->functions()->glFinish();
-        if (cancel.load()) releaseScene(*scene, *context);
+        if (task.cancelRequested()) releaseScene(*scene, *context);
         context->doneCurrent();
     }
-    if (cancel.load()) return nullptr;
+    if (task.cancelRequested()) return nullptr;
     return scene;
 }
 

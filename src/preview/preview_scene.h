@@ -2,6 +2,8 @@
 // counts, and its chunks, in the driver's buffers or still to be put there.
 #pragma once
 
+#include "core/task.h"
+
 #include "preview/gpu_chunks.h"
 #include "preview/preview_mesh.h"
 #include "script/script_reader.h"
@@ -35,11 +37,14 @@ constexpr std::int64_t kCoarseTriangles = 160'000;
 /// With `context` (living in this thread, sharing the view's) and `surface`,
 /// the chunks go to the driver as they are made; without, or where the
 /// context cannot be made current, they are left to upload. `draw` false
-/// only counts. Returns null when cancelled.
+/// only counts. `task` begins with the script's size and steps with the
+/// bytes read; the reading is kReadShare of the work, the coarse copy the
+/// rest. Returns null once `task` is cancelled.
 std::unique_ptr<PreviewScene> readPreviewScene(std::string_view script, bool draw, QOpenGLContext* context,
-                                               QOffscreenSurface* surface,
-                                               const std::function<void(double)>& onProgress,
-                                               const std::atomic<bool>& cancel);
+                                               QOffscreenSurface* surface, TaskProgress& task);
+
+/// The share of a preview's work that is reading the script.
+constexpr double kReadShare = 0.9;
 
 /// Frees the scene's buffers on `current`, a context of their share group
 /// made current by the caller.

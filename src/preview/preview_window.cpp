@@ -139,10 +139,29 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     key(QKeySequence(Qt::Key_3), [side] { side->click(); });
 }
 
+// The reading thread's task: its steps move the bar, on the GUI thread.
+class PreviewWindow::ReadingTask final : public TaskProgress {
+  public:
+    ReadingTask(QPointer<PreviewWindow> window, std::int64_t generation)
+        : window_(std::move(window)), generation_(generation) {}
+
+  protected:
+    void onStep(std::int64_t done) override {
+        const double share = total() > 0 ? kReadShare * static_cast<double>(done) / static_cast<double>(total()) : 0;
+        QMetaObject::invokeMethod(qApp, [window = window_, generation = generation_, share] {
+            if (window && window->generation_ == generation) window->progress_->setValue(static_cast<int>(share * 1000));
+        });
+    }
+
+  private:
+    QPointer<PreviewWindow> window_;
+    std::int64_t generation_;
+};
+
 PreviewWindow::~PreviewWindow() { stopReading(); }
 
 void PreviewWindow::stopReading() {
-    if (cancel_) cancel_->store(true);
+    if (task_) task_->requestCancel();
     if (reader_) {
         reader_->wait();
         reader_.reset();
@@ -173,11 +192,11 @@ void PreviewWindow::load(std::string_view script, const QString& fileName) {
 }
 
 void PreviewWindow::startReading(std::string_view script) {
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     const std::int64_t generation = ++generation_;
     const bool first = !shownOnce_;
     QPointer<PreviewWindow> self(this);
-    auto cancel = cancel_;
+    task_ = std::make_shared<ReadingTask>(self, generation);
+    auto task = task_;
     const bool draw = view_ != nullptr;
     std::shared_ptr<QOpenGLContext> upload;
     if (view_ && QOpenGLContext::supportsThreadedOpenGL()) upload = view_->uploadContext();
@@ -187,13 +206,8 @@ void PreviewWindow::startReading(std::string_view script) {
         uploadSurface_->create();
     }
     QOffscreenSurface* surface = uploadSurface_ && uploadSurface_->isValid() ? uploadSurface_.get() : nullptr;
-    reader_.reset(QThread::create([self, script, cancel, generation, first, draw, surface, upload]() mutable {
-        auto report = [self, generation](double share) {
-            QMetaObject::invokeMethod(qApp, [self, generation, share] {
-                if (self && self->generation_ == generation) self->progress_->setValue(static_cast<int>(share * 1000));
-            });
-        };
-        std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, upload.get(), surface, report, *cancel);
+    reader_.reset(QThread::create([self, script, task, generation, first, draw, surface, upload]() mutable {
+        std::shared_ptr<PreviewScene> scene = readPreviewScene(script, draw, upload.get(), surface, *task);
         upload.reset(); // here, on the thread the context lives in
         if (!scene) return;
         QMetaObject::invokeMethod(qApp, [self, scene, generation, first] {

@@ -73,7 +73,8 @@ class PreviewWindow final : public QWidget {
     std::unique_ptr<QThread> reader_;
     // A script to read once the view has its context.
     std::optional<std::string_view> waiting_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    class ReadingTask;
+    std::shared_ptr<ReadingTask> task_;
     bool reading_ = false;
     bool shownOnce_ = false;
     std::int64_t generation_ = 0;

@@ -165,17 +165,17 @@ std::int64_t ScriptModel::triangles() const {
     return n;
 }
 
-ScriptModel readScript(std::string_view text, const std::function<void(double)>& onProgress,
-                       const std::atomic<bool>* cancel) {
+ScriptModel readScript(std::string_view text, TaskProgress* task) {
     ScriptModel model;
     static_cast<ScriptCounts&>(model) = readScript(
-        text, [&](ScriptObject& o) { model.objects.push_back(std::move(o)); }, onProgress, cancel);
+        text, [&](ScriptObject& o) { model.objects.push_back(std::move(o)); }, task);
     return model;
 }
 
 ScriptCounts readScript(std::string_view text, const std::function<void(ScriptObject&)>& onObject,
-                        const std::function<void(double)>& onProgress, const std::atomic<bool>* cancel) {
+                        TaskProgress* task) {
     ScriptCounts counts;
+    if (task) task->begin(static_cast<std::int64_t>(text.size()));
     Reader reader(counts, onObject);
     constexpr std::size_t kReportEvery = std::size_t{4} << 20;
     std::size_t nextReport = kReportEvery;
@@ -198,10 +198,14 @@ ScriptCounts readScript(std::string_view text, const std::function<void(ScriptOb
         if (end < text.size() && text[end] == '\n' && at < text.size() && text[at] == '\r' &&
             (at + 1 == text.size() || text[at + 1] != '\n'))
             ++at;
-        if (at >= nextReport) {
+        if (at >= nextReport && task) {
             nextReport += kReportEvery;
-            if (cancel && cancel->load(std::memory_order_relaxed)) break;
-            if (onProgress) onProgress(static_cast<double>(at) / static_cast<double>(text.size()));
+            if (task->cancelRequested()) break;
+            try {
+                task->step(static_cast<std::int64_t>(std::min(at, text.size())));
+            } catch (const TaskCancelled&) {
+                break;
+            }
         }
     }
     reader.finish();

@@ -3,6 +3,8 @@
 // may have edited the text.
 #pragma once
 
+#include "core/task.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -39,16 +41,16 @@ struct ScriptModel : ScriptCounts {
 
 /// Reads `text` (lines ending in CR LF, CR or LF). Faces of more than three
 /// corners are split into a fan. Never throws for what the text holds.
-/// `onProgress` gets the share read, now and then; when `cancel` turns true
-/// the reading stops and what was read so far is returned.
-ScriptModel readScript(std::string_view text, const std::function<void(double)>& onProgress = {},
-                       const std::atomic<bool>* cancel = nullptr);
+/// `task`, when given, begins with the text's size and steps with the bytes
+/// read, now and then; once it is cancelled the reading stops and what was
+/// read so far is returned.
+ScriptModel readScript(std::string_view text, TaskProgress* task = nullptr);
 
 /// The same reading, handing each object to `onObject` as it ends instead of
 /// keeping them all. The object is the reader's: what the handler leaves in
 /// it is cleared and its room reused for the next one, so a handler that
 /// only looks at it costs no allocations per object.
 ScriptCounts readScript(std::string_view text, const std::function<void(ScriptObject&)>& onObject,
-                        const std::function<void(double)>& onProgress, const std::atomic<bool>* cancel);
+                        TaskProgress* task = nullptr);
 
 } // namespace wrml

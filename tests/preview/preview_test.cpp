@@ -236,8 +236,8 @@ class PreviewTest : public QObject {
 
         // Where no context can be made on the reading thread, the first
         // frame uploads them: the same picture.
-        std::atomic<bool> cancel{false};
-        auto kept = wrml::preview::readPreviewScene(script, true, nullptr, nullptr, {}, cancel);
+        wrml::TaskProgress task;
+        auto kept = wrml::preview::readPreviewScene(script, true, nullptr, nullptr, task);
         QVERIFY(kept && kept->fine.empty() && kept->fineToUpload.size() == 1);
         window->view()->setScene(std::move(kept), false);
         QCOMPARE(window->view()->grabFramebuffer(), threaded);

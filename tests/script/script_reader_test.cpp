@@ -127,8 +127,7 @@ TEST(ScriptReader, HandsOverEachObjectAsItEnds) {
             EXPECT_EQ(o.smoothing, want.smoothing);
             EXPECT_EQ(o.vertices, want.vertices);
             EXPECT_EQ(o.triangles, want.triangles);
-        },
-        {}, nullptr);
+        });
     EXPECT_EQ(at, 50u);
     EXPECT_EQ(counts.lines, whole.lines);
     EXPECT_EQ(counts.unknownLines, 1);
@@ -138,14 +137,34 @@ TEST(ScriptReader, HandsOverEachObjectAsItEnds) {
 TEST(ScriptReader, ReportsProgressAndStopsWhenCancelled) {
     std::string text;
     for (int i = 0; i < 300000; ++i) text += "obj.start(1)\r\nv 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n";
-    std::vector<double> shares;
-    const ScriptModel whole = readScript(text, [&](double share) { shares.push_back(share); });
+    class Steps final : public TaskProgress {
+      public:
+        void onBegin(std::int64_t t) override { total = t; }
+        void onStep(std::int64_t done) override {
+            seen.push_back(done);
+            if (cancelAfter && seen.size() == cancelAfter) requestCancel();
+        }
+        std::int64_t total = -1;
+        std::vector<std::int64_t> seen;
+        std::size_t cancelAfter = 0;
+    };
+    Steps steps;
+    const ScriptModel whole = readScript(text, &steps);
     EXPECT_EQ(whole.objects.size(), 300000u);
-    ASSERT_GE(shares.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
-    EXPECT_LE(shares.back(), 1.0);
-    std::atomic<bool> cancel{true};
-    EXPECT_LT(readScript(text, {}, &cancel).objects.size(), whole.objects.size());
+    EXPECT_EQ(steps.total, static_cast<std::int64_t>(text.size()));
+    ASSERT_GE(steps.seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(steps.seen.begin(), steps.seen.end()));
+    EXPECT_LE(steps.seen.back(), steps.total);
+    // Cancelled before it starts, and after its second step: what was read so far.
+    TaskProgress cancelled;
+    cancelled.requestCancel();
+    EXPECT_LT(readScript(text, &cancelled).objects.size(), whole.objects.size());
+    Steps stopped;
+    stopped.cancelAfter = 2;
+    const std::size_t part = readScript(text, &stopped).objects.size();
+    EXPECT_EQ(stopped.seen.size(), 2u);
+    EXPECT_GT(part, 0u);
+    EXPECT_LT(part, whole.objects.size());
 }
 
 } // namespace

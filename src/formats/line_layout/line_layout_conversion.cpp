@@ -64,7 +64,8 @@ class RemovalThread {
                 channel_.push({std::move(out), 0, static_cast<std::int64_t>(source.bytesRead())});
             }
             channel_.close();
-        } catch (const BlockChannel::Cancelled&) {
+        } catch (const TaskCancelled&) {
+            // The filtering side gave up.
         } catch (...) {
             channel_.close(std::current_exception());
         }
