@@ -1,5 +1,5 @@
 // Writes a generated model for the end-to-end measurements:
-//   generate_model layout|layout-one-shape|scene MEGABYTES FILE
+//   generate_model layout|layout-one-shape|scene|scene-one-shape MEGABYTES FILE
 #include "layout_generator.h"
 #include "scene/scene_model_generator.h"
 
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate_model layout|layout-one-shape|scene MEGABYTES FILE\n");
+        std::fprintf(stderr, "usage: generate_model layout|layout-one-shape|scene|scene-one-shape MEGABYTES FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     std::string text;
     if (kind == "layout" || kind == "layout-one-shape") {
         text = wrml::bench::generateLayoutModel(bytes, true, kind == "layout-one-shape");
+    } else if (kind == "scene-one-shape") {
+        text = wrml::bench::generateOneShapeScene(bytes);
     } else if (kind == "scene") {
         const double perShape = static_cast<double>(wrml::bench::generateSceneModel(100).size()) / 100;
         text = wrml::bench::generateSceneModel(static_cast<int>(static_cast<double>(bytes) / perShape) + 1);

@@ -62,4 +62,31 @@ inline std::string generateSceneModel(int shapes) {
     return out;
 }
 
+// One shape of about `bytes` of text: a square grid of points and its
+// triangles, the worst case for a reader that checks its task per node.
+inline std::string generateOneShapeScene(std::size_t bytes) {
+    // About 30 bytes a point and 40 of indices per point.
+    int n = 2;
+    while (static_cast<std::size_t>(n) * n * 70 < bytes) n += 16;
+    std::string out = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            appendNumber(out, i * 0.0123457);
+            out += ' ';
+            appendNumber(out, ((i * 7 + j * 13) % 11) * 0.0491);
+            out += ' ';
+            appendNumber(out, -j * 0.0098765);
+            out += ",\n";
+        }
+    out += "] }\ncoordIndex [\n";
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = i + j * n, b = a + 1, c = a + n, d = c + 1;
+            out += std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + " -1 " + std::to_string(a) +
+                   " " + std::to_string(d) + " " + std::to_string(b) + " -1\n";
+        }
+    out += "] } }\n";
+    return out;
+}
+
 } // namespace wrml::bench

@@ -18,6 +18,9 @@ namespace wrml::scene {
 
 namespace {
 
+// Numbers written between checks for a cancel (a multiple of 3).
+constexpr std::size_t kCheckedRun = std::size_t{3} << 16;
+
 // Enough for the deepest scene the reader accepts, with room for the larger
 // frames of sanitizer builds; only the pages used are ever committed.
 constexpr std::size_t kReaderStack = std::size_t{256} << 20;
@@ -28,8 +31,8 @@ constexpr std::size_t kReaderStack = std::size_t{256} << 20;
 // floats take about as long as all the reader does after parsing.
 class ObjectPacker final : public SceneObjectSink, private ScriptSink {
   public:
-    ObjectPacker(BlockChannel& channel, bool smoothFaces)
-        : channel_(channel), block_(channel.emptyBuffer()), faces_(*this, smoothFaces) {}
+    ObjectPacker(BlockChannel& channel, bool smoothFaces, const TaskProgress& task)
+        : channel_(channel), block_(channel.emptyBuffer()), faces_(*this, smoothFaces), task_(task) {}
     void object(const SceneObject& o) override {
         append(o.colour, 3 * sizeof(float));
         const std::uint64_t vertexFloats = o.vertices.size();
@@ -40,7 +43,13 @@ class ObjectPacker final : public SceneObjectSink, private ScriptSink {
         const std::uint64_t unknown[2] = {0, 0};
         append(unknown, sizeof unknown);
         const std::size_t textAt = block_.size();
-        writeFaces(faces_, o.triangles);
+        // A shape of millions of faces takes a while to write: a cancel is
+        // seen within it. Room first, so the block is not copied as it grows.
+        block_.room(o.triangles.size() / 3 * 24);
+        for (std::size_t at = 0; at < o.triangles.size(); at += kCheckedRun) {
+            task_.throwIfCancelled();
+            writeFaces(faces_, o.triangles.subspan(at, std::min(kCheckedRun, o.triangles.size() - at)));
+        }
         faces_.flush();
         const std::uint64_t sizes[2] = {block_.size() - textAt, static_cast<std::uint64_t>(lines_)};
         std::memcpy(block_.data() + sizesAt, sizes, sizeof sizes);
@@ -69,6 +78,7 @@ class ObjectPacker final : public SceneObjectSink, private ScriptSink {
     BlockChannel& channel_;
     ByteBuffer block_;
     ScriptWriter faces_;
+    const TaskProgress& task_;
     std::int64_t objects_ = 0;
     std::int64_t lines_ = 0;
 };
@@ -77,6 +87,7 @@ class ObjectPacker final : public SceneObjectSink, private ScriptSink {
 // the faces as the reader wrote them.
 class ObjectUnpacker {
   public:
+    explicit ObjectUnpacker(const TaskProgress& task) : task_(task) {}
     void unpack(std::string_view block, std::int64_t count, ScriptWriter& script, bool addToGroup) {
         const char* p = block.data();
         for (std::int64_t i = 0; i < count; ++i) {
@@ -89,19 +100,39 @@ class ObjectUnpacker {
             std::uint64_t faces[2];
             p = take(p, faces, sizeof faces);
             writeObjectStart(script, colour, addToGroup);
-            writeVertices(script, vertices_);
-            script.append(std::string_view(p, faces[0]), static_cast<std::int64_t>(faces[1]));
+            for (std::size_t at = 0; at < vertices_.size(); at += kCheckedRun) {
+                task_.throwIfCancelled();
+                writeVertices(script, std::span<const float>(vertices_).subspan(at, std::min(kCheckedRun, vertices_.size() - at)));
+            }
+            appendChecked(script, std::string_view(p, faces[0]), static_cast<std::int64_t>(faces[1]));
             p += faces[0];
             script.objectEnd();
         }
     }
 
   private:
+    // The faces' text in pieces of whole lines, checking for a cancel between them.
+    void appendChecked(ScriptWriter& script, std::string_view text, std::int64_t lines) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        while (text.size() > kPiece) {
+            task_.throwIfCancelled();
+            const std::size_t cut = text.find('\n', kPiece);
+            if (cut == std::string_view::npos) break;
+            const std::string_view piece = text.substr(0, cut + 1);
+            const auto pieceLines = static_cast<std::int64_t>(std::count(piece.begin(), piece.end(), '\n'));
+            script.append(piece, pieceLines);
+            lines -= pieceLines;
+            text.remove_prefix(piece.size());
+        }
+        script.append(text, lines);
+    }
+
     static const char* take(const char* p, void* to, std::size_t size) {
         if (size) std::memcpy(to, p, size);
         return p + size;
     }
     std::vector<float> vertices_;
+    const TaskProgress& task_;
 };
 
 // The main text through the reader its header asks for.
@@ -130,7 +161,7 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
     LargeStackThread reader(
         [&] {
             try {
-                ObjectPacker toCaller(channel, options.smoothFaces);
+                ObjectPacker toCaller(channel, options.smoothFaces, reading);
                 MeshWriter meshes(toCaller);
                 readMain(text, options.baseFolder, reading, meshes);
                 toCaller.send();
@@ -144,7 +175,7 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
         kReaderStack);
     ScriptWriter script(sink, options.smoothFaces);
     try {
-        ObjectUnpacker unpacker;
+        ObjectUnpacker unpacker(task);
         // Parsing and flattening take about as long as each other.
         auto reportProgress = [&] {
             if (to <= from || text.empty()) return;

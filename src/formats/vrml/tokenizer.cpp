@@ -252,7 +252,12 @@ const char* readPlainInt(const char* q, const char* end, std::int32_t& value) {
 
 template <typename T, typename ReadPlain, typename ReadAny>
 bool Tokenizer::readList(std::vector<T>& out, ReadPlain readPlain, ReadAny readAny) {
+    std::size_t nextReport = out.size() + kNumbersBetweenReports;
     for (;;) {
+        if (report_ && out.size() >= nextReport) {
+            nextReport = out.size() + kNumbersBetweenReports;
+            report_(reportContext_, static_cast<std::uint32_t>(p_ - text_.data()));
+        }
         if (!hasPeeked_) {
             // Between the numbers of one line: blanks and commas only.
             const char* p = p_;

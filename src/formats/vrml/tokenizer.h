@@ -66,6 +66,14 @@ class Tokenizer {
     /// comes first; the numbers before it are kept and it is not consumed.
     bool readIntList(std::vector<std::int32_t>& out);
     bool readFloatList(std::vector<float>& out);
+    /// Within a list, `report(context, offset)` is called every
+    /// kNumbersBetweenReports numbers with the offset reached: a list may
+    /// take seconds, and a read is cancelled where it reports (it may throw).
+    void reportLongLists(void (*report)(void* context, std::uint32_t offset), void* context) {
+        report_ = report;
+        reportContext_ = context;
+    }
+    static constexpr std::size_t kNumbersBetweenReports = std::size_t{1} << 18;
 
     /// Continues scanning at `pos` (from position()).
     void seek(SourcePos pos);
@@ -104,6 +112,8 @@ class Tokenizer {
     std::uint32_t line_ = 1;
     Token peeked_;
     bool hasPeeked_ = false;
+    void (*report_)(void*, std::uint32_t) = nullptr;
+    void* reportContext_ = nullptr;
 };
 
 } // namespace wrml::scene

@@ -4,50 +4,15 @@
 
 namespace wrml::scene::vrml1 {
 
-FaceSetFaults FaceSetBuilder::build(const FaceSet& set, Mesh& mesh) {
-    FaceSetFaults faults;
-    const auto pointCount = static_cast<std::int64_t>(set.points.size() / 3);
+FaceSetFaults FaceSetBuilder::build(const FaceSet& set, Mesh& mesh, const std::function<void()>& every) {
     const bool coloured = set.binding != Binding::Default && set.binding != Binding::Overall;
-    const std::span<const std::int32_t> index = set.coordIndex;
-    std::size_t face = 0;
-    std::size_t vertex = 0; // corners written before the face, for PER_VERTEX
-    for (std::size_t start = 0; start < index.size(); ++face) {
-        std::size_t end = start;
-        while (end < index.size() && index[end] != -1) ++end;
-        const std::size_t next = end + 1;
-        const std::size_t firstVertex = vertex;
-        vertex += end - start;
-        bool valid = true;
-        corners_.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            const std::int32_t c = index[i];
-            if (c < 0 || c >= pointCount) {
-                valid = false;
-                break;
-            }
-            if (corners_.empty() || corners_.back() != c) corners_.push_back(c);
-        }
-        while (corners_.size() > 1 && corners_.front() == corners_.back()) corners_.pop_back();
-        if (!valid) ++faults.badFaces;
-        if (!valid || corners_.size() < 3) {
-            start = next;
-            continue;
-        }
-        const std::size_t before = mesh.triangles.size();
-        triangulate(corners_, set.points.data(), mesh.triangles, scratch_);
-        if (coloured) {
-            float c[3] = {0, 0, 0};
-            if (!faceColour(set, start, end, face, firstVertex, c)) {
-                ++faults.badMaterials;
-                std::copy(set.diffuse.begin(), set.diffuse.begin() + 3, c);
-            }
-            const auto id = static_cast<std::int32_t>(mesh.colours.size() / 3);
-            mesh.colours.insert(mesh.colours.end(), c, c + 3);
-            mesh.triangleColour.insert(mesh.triangleColour.end(), (mesh.triangles.size() - before) / 3, id);
-        }
-        start = next;
-    }
-    return faults;
+    const auto colourOf = [&](const FaceInList& f, float* out) {
+        return faceColour(set, f.start, f.end, f.number, f.cornersBefore, out);
+    };
+    const FaceListFaults faults =
+        coloured ? walk_.walk(set.points, set.coordIndex, mesh, colourOf, set.diffuse.data(), every)
+                 : walk_.walk(set.points, set.coordIndex, mesh, FaceListWalk::kNoColours, set.diffuse.data(), every);
+    return {faults.badFaces, faults.noColour};
 }
 
 // A face's material, or the mean of its corners' materials. Materials cycle

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "geometry/mesh.h"
-#include "geometry/triangulation.h"
+#include "geometry/face_list.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,14 +36,15 @@ class FaceSetBuilder {
     /// Appends the faces' triangles (corners into `set.points`, in the
     /// faces' own winding) to `mesh`, with a colour per face unless the
     /// binding gives the whole set one.
-    FaceSetFaults build(const FaceSet& set, Mesh& mesh);
+    /// `every` is called every FaceListWalk::kFacesBetweenCalls faces, where
+    /// a long build may stop.
+    FaceSetFaults build(const FaceSet& set, Mesh& mesh, const std::function<void()>& every);
 
   private:
     bool faceColour(const FaceSet& set, std::size_t start, std::size_t end, std::size_t face,
                     std::size_t firstVertex, float* out) const;
 
-    TriangulationScratch scratch_;
-    std::vector<std::int32_t> corners_;
+    FaceListWalk walk_;
 };
 
 } // namespace wrml::scene::vrml1

@@ -13,7 +13,11 @@ namespace {
 class Parser {
   public:
     Parser(const TextDocument& doc, SceneContext& context, Scene& scene)
-        : doc_(doc), context_(context), scene_(scene), tok_(doc.text) {}
+        : doc_(doc), context_(context), scene_(scene), tok_(doc.text) {
+        tok_.reportLongLists(&Parser::reportList, this);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     void parse() {
         for (;;) {
@@ -25,6 +29,10 @@ class Parser {
     }
 
   private:
+    static void reportList(void* parser, std::uint32_t offset) {
+        auto* self = static_cast<Parser*>(parser);
+        self->context_.parsedTo(self->doc_, offset);
+    }
     [[noreturn]] void failAt(SourcePos pos, const std::string& message) {
         throw SceneError(message, doc_.place(pos));
     }

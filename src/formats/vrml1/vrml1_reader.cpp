@@ -286,7 +286,7 @@ class Reader {
         mesh_.clear();
         const FaceSet set{state.points, ints(node, "coordIndex"), ints(node, "materialIndex"), state.diffuse,
                           state.binding};
-        const FaceSetFaults faults = faces_.build(set, mesh_);
+        const FaceSetFaults faults = faces_.build(set, mesh_, [&] { context_.flattenedTo(doc, node.pos.offset); });
         if (faults.badFaces) {
             warn(doc, node, "IndexedFaceSet: " + std::to_string(faults.badFaces) +
                                 (faults.badFaces == 1 ? " face uses" : " faces use") +

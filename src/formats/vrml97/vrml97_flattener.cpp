@@ -4,6 +4,7 @@
 #include "formats/vrml97/vrml97_format.h"
 
 #include "geometry/colour_split.h"
+#include "geometry/face_list.h"
 #include "geometry/mesh.h"
 #include "geometry/primitives.h"
 #include "core/scene_error.h"
@@ -417,42 +418,16 @@ class Flattener {
         const bool perVertex = boolField(node, env, "colorPerVertex", true);
         const auto colourCount = static_cast<std::int64_t>(colours.size() / 3);
 
-        std::size_t badFaces = 0, badColours = 0;
-        std::int32_t face = 0;
-        for (std::size_t start = 0; start < index.size(); ++face) {
-            std::size_t end = start;
-            while (end < index.size() && index[end] != -1) ++end;
-            const std::span<const std::int32_t> corners = index.subspan(start, end - start);
-            const std::size_t next = end + 1;
-            bool valid = true;
-            corners_.clear();
-            for (const std::int32_t c : corners) {
-                if (c < 0 || c >= pointCount) {
-                    valid = false;
-                    break;
-                }
-                if (corners_.empty() || corners_.back() != c) corners_.push_back(c);
-            }
-            while (corners_.size() > 1 && corners_.front() == corners_.back()) corners_.pop_back();
-            if (!valid) ++badFaces;
-            if (!valid || corners_.size() < 3) {
-                start = next;
-                continue;
-            }
-            const std::size_t before = mesh_.triangles.size();
-            triangulate(corners_, points.data(), mesh_.triangles, scratch_);
-            if (!colours.empty()) {
-                float c[3] = {0, 0, 0};
-                if (!faceColour(colours, colourCount, perVertex, colourIndex, index, start, end, face, c)) {
-                    ++badColours;
-                    std::copy(kWhite, kWhite + 3, c);
-                }
-                const auto id = static_cast<std::int32_t>(mesh_.colours.size() / 3);
-                mesh_.colours.insert(mesh_.colours.end(), c, c + 3);
-                mesh_.triangleColour.insert(mesh_.triangleColour.end(), (mesh_.triangles.size() - before) / 3, id);
-            }
-            start = next;
-        }
+        const auto colourOf = [&](const FaceInList& f, float* out) {
+            return faceColour(colours, colourCount, perVertex, colourIndex, index, f.start, f.end,
+                              static_cast<std::int32_t>(f.number), out);
+        };
+        // A face list may hold millions of faces: a cancel is seen within it.
+        const auto every = [&] { context_.flattenedTo(*env->doc, node->pos.offset); };
+        const FaceListFaults faults =
+            colours.empty() ? faceWalk_.walk(points, index, mesh_, FaceListWalk::kNoColours, kWhite, every)
+                            : faceWalk_.walk(points, index, mesh_, colourOf, kWhite, every);
+        const std::size_t badFaces = faults.badFaces, badColours = faults.noColour;
         if (badFaces) {
             warn(env, node, name + ": " + std::to_string(badFaces) +
                                 (badFaces == 1 ? " face uses" : " faces use") +
@@ -533,7 +508,8 @@ class Flattener {
     std::vector<const Document*> inlineStack_;
     Mesh mesh_;
     TriangulationScratch scratch_;
-    std::vector<std::int32_t> corners_, faceList_;
+    std::vector<std::int32_t> faceList_;
+    FaceListWalk faceWalk_;
     ColourSplitter splitter_;
 };
 

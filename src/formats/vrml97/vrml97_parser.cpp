@@ -14,11 +14,19 @@ namespace {
 class Parser {
   public:
     Parser(Document& doc, Vrml97Context& context)
-        : doc_(doc), context_(context), tok_(doc.text), x3d_(doc.text.starts_with("#X3D")) {}
+        : doc_(doc), context_(context), tok_(doc.text), x3d_(doc.text.starts_with("#X3D")) {
+        tok_.reportLongLists(&Parser::reportList, this);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     void parseScene();
 
   private:
+    static void reportList(void* parser, std::uint32_t offset) {
+        auto* self = static_cast<Parser*>(parser);
+        self->context_.parsedTo(self->doc_, offset);
+    }
     struct Scope {
         std::unordered_map<std::string_view, const Node*> defs;
         std::vector<const ProtoDef*> protos;
