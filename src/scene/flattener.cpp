@@ -5,6 +5,7 @@
 #include "primitives.h"
 #include "scene_error.h"
 #include "transform.h"
+#include "triangle_count.h"
 #include "triangulation.h"
 
 #include <algorithm>
@@ -531,6 +532,7 @@ class Flattener {
 } // namespace
 
 void flattenScene(const Document& doc, SceneContext& context, MeshWriter& writer) {
+    refuseOversizedScene(doc, writer.maxTriangles());
     Flattener(context, writer).run(doc);
 }
 

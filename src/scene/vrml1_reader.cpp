@@ -6,6 +6,7 @@
 #include "primitives.h"
 #include "scene_error.h"
 #include "transform.h"
+#include "triangle_count.h"
 #include "utf8_path.h"
 #include "vrml1_faces.h"
 #include "vrml1_parser.h"
@@ -65,6 +66,7 @@ class Reader {
     void run(const Document& doc) {
         parseScene(doc, context_, main_);
         context_.parsedTo(doc, static_cast<std::uint32_t>(doc.text.size()));
+        refuseOversizedScene(main_, doc.text.size(), writer_.maxTriangles());
         State state;
         for (const Node* n : main_.roots) visit(*n, doc, state, 1);
     }
