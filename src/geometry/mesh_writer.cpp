@@ -7,13 +7,16 @@
 
 namespace wrml::scene {
 
+void refuseTriangles(std::int64_t maxTriangles) {
+    throw SceneError("the scene has more than " + std::to_string(maxTriangles) +
+                     " triangles (nodes used over and over through DEF/USE or Inline?); it is too large to convert");
+}
+
 bool MeshWriter::object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
                         const Affine& world) {
     if (triangles.empty()) return true;
     written_ += static_cast<std::int64_t>(triangles.size() / 3);
-    if (written_ > maxTriangles_)
-        throw SceneError("the scene has more than " + std::to_string(maxTriangles_) +
-                         " triangles (nodes used over and over through DEF/USE or Inline?); it is too large to convert");
+    if (written_ > maxTriangles_) refuseTriangles(maxTriangles_);
     const std::size_t pointCount = points.size() / 3;
     if (number_.size() < pointCount) number_.resize(pointCount, -1);
     order_.clear();

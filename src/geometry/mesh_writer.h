@@ -15,6 +15,9 @@ namespace wrml::scene {
 /// and over (DEF/USE, Inline) have made the scene grow without end.
 inline constexpr std::int64_t kMaxTriangles = 200'000'000;
 
+/// Throws the SceneError for a scene of more than `maxTriangles` triangles.
+[[noreturn]] void refuseTriangles(std::int64_t maxTriangles);
+
 class MeshWriter {
   public:
     explicit MeshWriter(SceneObjectSink& objects, std::int64_t maxTriangles = kMaxTriangles)
@@ -29,6 +32,10 @@ class MeshWriter {
     /// Throws SceneError once the scene passes `maxTriangles`.
     bool object(const float* colour, std::span<const float> points, std::span<const std::int32_t> triangles,
                 const Affine& world);
+
+    std::int64_t maxTriangles() const { return maxTriangles_; }
+    /// Triangles counted so far, those of shapes refused for their points too.
+    std::int64_t written() const { return written_; }
 
   private:
     SceneObjectSink& objects_;

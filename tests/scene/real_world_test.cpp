@@ -2,6 +2,8 @@
 // assimp-testmodels), fetched by fetch_debian_wrl.sh: every one must read and
 // convert without error, and a few give the object and triangle counts
 // counted by hand (Shape nodes, and faces of n corners as n - 2 triangles).
+// The triangles counted before the flattening agree with the writer's.
+#include "limited_read.h"
 #include "io/model_loading.h"
 #include "scene_objects.h"
 #include "engine/scene_reader.h"
@@ -85,6 +87,21 @@ TEST(RealWorldFiles, CountsMatchThoseTakenByHand) {
         EXPECT_EQ(objects.size(), c.objects) << c.path;
         EXPECT_EQ(triangles, c.triangles) << c.path;
     }
+}
+
+TEST(RealWorldFiles, TheCountBeforeTheFlatteningAgreesWithTheWriter) {
+    REQUIRE_DEBIAN_FILES();
+    std::size_t counted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot)) {
+        if (!entry.is_regular_file() || !isWrl(entry.path())) continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string text = loadModelFile(entry.path());
+        if (test::readLimited(text, kMaxTriangles, entry.path().parent_path()).triangles == 0) continue;
+        ++counted;
+        // What an Inline reads is counted only as it is drawn.
+        test::expectRefusedAtTheLimit(text, text.find("Inline") == std::string::npos, entry.path().parent_path());
+    }
+    EXPECT_GE(counted, 70u);
 }
 
 } // namespace

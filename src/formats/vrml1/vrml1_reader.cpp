@@ -12,6 +12,7 @@
 #include "io/utf8_path.h"
 #include "formats/vrml1/vrml1_faces.h"
 #include "formats/vrml1/vrml1_parser.h"
+#include "formats/vrml1/vrml1_triangle_count.h"
 
 #include <algorithm>
 #include <array>
@@ -68,6 +69,7 @@ class Reader {
     void run(const TextDocument& doc, const Affine& root) {
         parseScene(doc, context_, main_);
         context_.parsedTo(doc, static_cast<std::uint32_t>(doc.text.size()));
+        refuseOversizedScene(main_, doc.text.size(), writer_.maxTriangles());
         State state;
         state.transform = root;
         for (const Node* n : main_.roots) visit(*n, doc, state, context_.depth() + 1);

@@ -10,6 +10,7 @@
 #include "core/scene_error.h"
 #include "geometry/transform.h"
 #include "geometry/triangulation.h"
+#include "formats/vrml97/vrml97_triangle_count.h"
 
 #include <algorithm>
 #include <deque>
@@ -516,6 +517,7 @@ class Flattener {
 } // namespace
 
 void flattenScene(const Document& doc, Vrml97Context& context, MeshWriter& writer, const Affine& root) {
+    refuseOversizedScene(doc, writer.maxTriangles());
     Flattener(context, writer).run(doc, root);
 }
 
