@@ -66,7 +66,7 @@ TEST_F(Command, WritesTheScriptToStandardOutput) {
     for (const auto& c : cases) {
         const Result r = run(c.args, c.input);
         EXPECT_EQ(r.status, 0) << c.args.size();
-        EXPECT_EQ(r.out, expected) << c.args.size();
+        EXPECT_SAME_TEXT(expected, r.out) << c.args.size();
         EXPECT_EQ(r.err, "");
     }
 }
@@ -81,8 +81,8 @@ TEST_F(Command, OptionsMatchTheWindowsControls) {
 TEST_F(Command, OutputFileIsWrittenWhole) {
     const Result r = run({"-o", "out.lvx", example.string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fileBytes(dir / "out.lvx"), expected);
+    EXPECT_SAME_TEXT("", r.out);
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out.lvx"));
 }
 
 TEST_F(Command, OutputToADeviceWritesInPlace) {
@@ -106,17 +106,17 @@ TEST_F(Command, ConversionErrorWritesNothing) {
         const Result r = run({"-o", target, "bad.wrl"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "wrml2lumivex: bad.wrl: \"0,8x\" is an invalid float\n");
-        EXPECT_EQ(r.out, "");
+        EXPECT_SAME_TEXT("", r.out);
     }
     EXPECT_FALSE(fs::exists(dir / "new.lvx"));
-    EXPECT_EQ(fileBytes(dir / "keep.lvx"), "previous result");
+    EXPECT_SAME_TEXT("previous result", fileBytes(dir / "keep.lvx"));
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
 
     const Result piped = run({}, dir / "bad.wrl");
     EXPECT_EQ(piped.status, 1);
-    EXPECT_EQ(piped.out, "");
+    EXPECT_SAME_TEXT("", piped.out);
     EXPECT_EQ(piped.err, "wrml2lumivex: standard input: \"0,8x\" is an invalid float\n");
 }
 
@@ -141,7 +141,7 @@ TEST_F(Command, BadUsageExitsWithTwo) {
         EXPECT_NE(r.err.find("Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no]"),
                   std::string::npos)
             << args.front() << ": " << r.err;
-        EXPECT_EQ(r.out, "");
+        EXPECT_SAME_TEXT("", r.out);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(Command, SceneReaderWarnsOnStandardError) {
     const Result quiet = run({"--reader", "scene", "--quiet", "scene.wrl"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(quiet.out, scene.out);
+    EXPECT_SAME_TEXT(scene.out, quiet.out);
 }
 
 TEST_F(Command, SceneReaderErrorsNameTheLine) {
@@ -204,7 +204,7 @@ TEST_F(Command, StandardOutputHasTheLinesWrittenBeforeAnError) {
     write("half.wrl", "#VRML V2.0 utf8\n  point [\n    1 2 3\n  ]\n" + badColour.substr(16));
     const Result r = run({"half.wrl"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n");
+    EXPECT_SAME_TEXT("obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n", r.out);
     EXPECT_EQ(r.err, "wrml2lumivex: half.wrl: \"0,8x\" is an invalid float\n");
 }
 
@@ -223,10 +223,10 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     const Result r = run({"--output-dir", "out", "in/first.wrl", "in/bad.wrl", "in/CAPS.WRL", "in/packed.wrl.gz",
                           "missing.wrl", "in/other/first.wrl"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), expected);
-    EXPECT_EQ(fileBytes(dir / "out" / "CAPS.txt"), expected);
-    EXPECT_EQ(fileBytes(dir / "out" / "packed.txt"), expected);
+    EXPECT_SAME_TEXT("", r.out);
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "first.txt"));
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "CAPS.txt"));
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "packed.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "bad.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "missing.txt"));
     // Each failure once, named; a second file of the same name does not replace the first's script.
@@ -246,7 +246,7 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     const Result good = run({"--no-group", "--output-dir", "out", "in/first.wrl"});
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), run({"--no-group", "in/first.wrl"}).out);
+    EXPECT_SAME_TEXT(run({"--no-group", "in/first.wrl"}).out, fileBytes(dir / "out" / "first.txt"));
 }
 
 TEST_F(Command, OutputDirUsageErrors) {
