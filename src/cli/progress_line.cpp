@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace wrml {
+
+ProgressLine::ProgressLine(bool enabled) : ProgressLine(enabled, writeStandardError, Clock::now) {}
+
+ProgressLine::ProgressLine(bool enabled, Writer write, Now now)
+    : enabled_(enabled), write_(std::move(write)), now_(std::move(now)), start_(now_()) {}
 
 std::string ProgressLine::text(std::int64_t done, std::int64_t total, double seconds) {
     char line[96];
@@ -25,25 +31,25 @@ std::string ProgressLine::text(std::int64_t done, std::int64_t total, double sec
 
 void ProgressLine::onBegin(std::int64_t total) {
     total_ = total;
-    start_ = Clock::now();
+    start_ = now_();
 }
 
 void ProgressLine::onStep(std::int64_t done) {
     if (!enabled_ || (total_ > 0 ? total_ : done) <= kShownAbove) return;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     // A few times a second: more only costs, and flickers.
-    if (drawnWidth_ && now - drawn_ < std::chrono::milliseconds(250)) return;
-    if (!drawnWidth_ && now - start_ < std::chrono::milliseconds(250)) return;
+    if (drawnWidth_ && now - drawn_ < kInterval) return;
+    if (!drawnWidth_ && now - start_ < kInterval) return;
     drawn_ = now;
     const std::string line = text(done, total_, std::chrono::duration<double>(now - start_).count());
     const std::size_t width = line.size();
-    writeStandardError("\r" + line + std::string(drawnWidth_ > width ? drawnWidth_ - width : 0, ' '));
+    write_("\r" + line + std::string(drawnWidth_ > width ? drawnWidth_ - width : 0, ' '));
     drawnWidth_ = std::max(drawnWidth_, width);
 }
 
 void ProgressLine::erase() {
     if (!drawnWidth_) return;
-    writeStandardError("\r" + std::string(drawnWidth_, ' ') + "\r");
+    write_("\r" + std::string(drawnWidth_, ' ') + "\r");
     drawnWidth_ = 0;
 }
 

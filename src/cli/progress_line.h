@@ -6,17 +6,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace wrml {
 
 class ProgressLine final : public TaskProgress {
   public:
+    using Clock = std::chrono::steady_clock;
+    /// Where the line's bytes go, and the time: tests give their own.
+    using Writer = std::function<void(std::string_view)>;
+    using Now = std::function<Clock::time_point()>;
+
     /// Inputs up to this size finish before a line would help.
     static constexpr std::int64_t kShownAbove = 8'000'000;
+    /// The line is redrawn at most this often, and first drawn this long after begin().
+    static constexpr std::chrono::milliseconds kInterval{250};
 
-    /// Draws nothing unless `enabled`.
-    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+    /// Draws nothing unless `enabled`; draws on standard error by the steady clock.
+    explicit ProgressLine(bool enabled);
+    ProgressLine(bool enabled, Writer write, Now now);
     ~ProgressLine() override { erase(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -30,11 +40,11 @@ class ProgressLine final : public TaskProgress {
     static std::string text(std::int64_t done, std::int64_t total, double seconds);
 
   private:
-    using Clock = std::chrono::steady_clock;
-
     const bool enabled_;
+    const Writer write_;
+    const Now now_;
     std::int64_t total_ = 0;
-    Clock::time_point start_ = Clock::now();
+    Clock::time_point start_;
     Clock::time_point drawn_{};
     std::size_t drawnWidth_ = 0;
 };

@@ -2,6 +2,7 @@
 // result below, and a failed run leaves no output file.
 #include "file_bytes.h"
 #include "run_command.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 #include "gzip_bytes.h"
@@ -136,7 +137,7 @@ TEST_P(BadInputs, GiveTheirExactResult) {
         EXPECT_FALSE(fs::exists(dir / "out.lvx"));
         EXPECT_LT(err.size(), 400u) << "a message should not quote the whole input";
     } else if (c.out) {
-        EXPECT_EQ(fileBytes(dir / "out.lvx"), c.out);
+        EXPECT_SAME_TEXT(c.out, fileBytes(dir / "out.lvx"));
     }
     fs::remove_all(dir);
 }

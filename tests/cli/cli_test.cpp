@@ -1,12 +1,16 @@
 // The wrml2lumivex command, run as a user runs it.
 #include "file_bytes.h"
-#include "first_difference.h"
+#include "gzip_bytes.h"
 #include "run_command.h"
+#include "same_text.h"
+#ifndef _WIN32
+#include "run_on_terminal.h"
+#endif
 
 #include <gtest/gtest.h>
-#include "gzip_bytes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +22,6 @@
 namespace {
 
 using wrml::test_support::fileBytes;
-using wrml::test_support::firstDifference;
 
 namespace fs = std::filesystem;
 
@@ -63,7 +66,7 @@ TEST_F(Command, WritesTheScriptToStandardOutput) {
     for (const auto& c : cases) {
         const Result r = run(c.args, c.input);
         EXPECT_EQ(r.status, 0) << c.args.size();
-        EXPECT_EQ(r.out, expected) << c.args.size();
+        EXPECT_SAME_TEXT(expected, r.out) << c.args.size();
         EXPECT_EQ(r.err, "");
     }
 }
@@ -78,8 +81,8 @@ TEST_F(Command, OptionsMatchTheWindowsControls) {
 TEST_F(Command, OutputFileIsWrittenWhole) {
     const Result r = run({"-o", "out.lvx", example.string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fileBytes(dir / "out.lvx"), expected);
+    EXPECT_SAME_TEXT("", r.out);
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out.lvx"));
 }
 
 TEST_F(Command, OutputToADeviceWritesInPlace) {
@@ -103,17 +106,17 @@ TEST_F(Command, ConversionErrorWritesNothing) {
         const Result r = run({"-o", target, "bad.wrl"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "wrml2lumivex: bad.wrl: \"0,8x\" is an invalid float\n");
-        EXPECT_EQ(r.out, "");
+        EXPECT_SAME_TEXT("", r.out);
     }
     EXPECT_FALSE(fs::exists(dir / "new.lvx"));
-    EXPECT_EQ(fileBytes(dir / "keep.lvx"), "previous result");
+    EXPECT_SAME_TEXT("previous result", fileBytes(dir / "keep.lvx"));
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2) << "a temporary file was left behind";
 
     const Result piped = run({}, dir / "bad.wrl");
     EXPECT_EQ(piped.status, 1);
-    EXPECT_EQ(piped.out, "");
+    EXPECT_SAME_TEXT("", piped.out);
     EXPECT_EQ(piped.err, "wrml2lumivex: standard input: \"0,8x\" is an invalid float\n");
 }
 
@@ -138,7 +141,7 @@ TEST_F(Command, BadUsageExitsWithTwo) {
         EXPECT_NE(r.err.find("Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no]"),
                   std::string::npos)
             << args.front() << ": " << r.err;
-        EXPECT_EQ(r.out, "");
+        EXPECT_SAME_TEXT("", r.out);
     }
 }
 
@@ -162,7 +165,7 @@ TEST_F(Command, SceneReaderWarnsOnStandardError) {
     const Result quiet = run({"--reader", "scene", "--quiet", "scene.wrl"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(quiet.out, scene.out);
+    EXPECT_SAME_TEXT(scene.out, quiet.out);
 }
 
 TEST_F(Command, SceneReaderErrorsNameTheLine) {
@@ -201,7 +204,7 @@ TEST_F(Command, StandardOutputHasTheLinesWrittenBeforeAnError) {
     write("half.wrl", "#VRML V2.0 utf8\n  point [\n    1 2 3\n  ]\n" + badColour.substr(16));
     const Result r = run({"half.wrl"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n");
+    EXPECT_SAME_TEXT("obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n", r.out);
     EXPECT_EQ(r.err, "wrml2lumivex: half.wrl: \"0,8x\" is an invalid float\n");
 }
 
@@ -220,10 +223,10 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     const Result r = run({"--output-dir", "out", "in/first.wrl", "in/bad.wrl", "in/CAPS.WRL", "in/packed.wrl.gz",
                           "missing.wrl", "in/other/first.wrl"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), expected);
-    EXPECT_EQ(fileBytes(dir / "out" / "CAPS.txt"), expected);
-    EXPECT_EQ(fileBytes(dir / "out" / "packed.txt"), expected);
+    EXPECT_SAME_TEXT("", r.out);
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "first.txt"));
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "CAPS.txt"));
+    EXPECT_SAME_TEXT(expected, fileBytes(dir / "out" / "packed.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "bad.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "missing.txt"));
     // Each failure once, named; a second file of the same name does not replace the first's script.
@@ -243,7 +246,7 @@ TEST_F(Command, OutputDirConvertsEveryFileAndReportsTheOnesThatFail) {
     const Result good = run({"--no-group", "--output-dir", "out", "in/first.wrl"});
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-    EXPECT_EQ(fileBytes(dir / "out" / "first.txt"), run({"--no-group", "in/first.wrl"}).out);
+    EXPECT_SAME_TEXT(run({"--no-group", "in/first.wrl"}).out, fileBytes(dir / "out" / "first.txt"));
 }
 
 TEST_F(Command, OutputDirUsageErrors) {
@@ -259,17 +262,40 @@ TEST_F(Command, OutputDirUsageErrors) {
     EXPECT_NE(r.err.find("Unable to make folder \"blocker\""), std::string::npos) << r.err;
 }
 
-TEST_F(Command, ProgressLineOnATerminalOnly) {
-    // Large models with standard error on a terminal (script(1) gives one).
-    // The script goes to a pipe read only after a second, so the run lasts
-    // long enough to draw the line. (Windows's console: its own test.)
-#ifdef _WIN32
-    GTEST_SKIP() << "script(1) is Linux's; the Windows cases draw on a console";
+#ifndef _WIN32
+// Whether `terminal` holds progress lines, each starting at the line's start,
+// and ends with one erase of blanks at least as wide as every line drawn.
+::testing::AssertionResult drawnAndErased(const std::string& terminal) {
+    if (!terminal.ends_with("\r")) return ::testing::AssertionFailure() << "not back at the line's start";
+    std::vector<std::string> writes; // what each CR starts
+    for (std::size_t at = 0; (at = terminal.find('\r', at)) != std::string::npos && at + 1 < terminal.size();) {
+        const std::size_t next = terminal.find('\r', at + 1);
+        writes.push_back(terminal.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    if (!terminal.starts_with("\r") || writes.size() < 2)
+        return ::testing::AssertionFailure() << "no line drawn: " << wrml::test_support::escaped(terminal.substr(0, 200));
+    const std::string& erase = writes.back();
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        const std::string& line = writes[i];
+        if (!line.starts_with("wrml2lumivex: ") || line.find(" MB/s") == std::string::npos)
+            return ::testing::AssertionFailure() << "not a progress line: " << wrml::test_support::escaped(line);
+        widest = std::max(widest, line.find_last_not_of(' ') + 1);
+    }
+    if (erase.find_first_not_of(' ') != std::string::npos || erase.size() < widest)
+        return ::testing::AssertionFailure() << "not erased at the end: " << wrml::test_support::escaped(erase);
+    return ::testing::AssertionSuccess();
+}
 #endif
-    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script(1) is not installed";
-    // A container without /dev/pts has no pseudo-terminal to give.
-    if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "script(1) cannot make a pseudo-terminal here";
+
+TEST_F(Command, ProgressLineOnATerminalOnly) {
+    // Large models with standard error on a pseudo-terminal of the test's
+    // own. The script goes to a pipe read only after a second, so the run
+    // lasts long enough to draw the line. (Windows's console: its own test.)
+#ifdef _WIN32
+    GTEST_SKIP() << "a POSIX pseudo-terminal; the Windows cases draw on a console";
+#else
     std::string layout = "#VRML V2.0 utf8\n";
     while (layout.size() < 12'000'000) layout += "  point [\n        0.123456 0.654321 -0.5\n";
     write("large.wrl", layout);
@@ -279,29 +305,36 @@ TEST_F(Command, ProgressLineOnATerminalOnly) {
                  "coordIndex [ 0 1 2 ] } }\n";
     write("scene.wrl", scene);
     auto onTerminal = [&](const std::vector<std::string>& args) {
-        std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" WRML_CLI_PATH "'";
-        for (const std::string& a : args) cmd += " " + a;
-        cmd += " | (sleep 1; cat > out.lvx)\" /dev/null > tty.txt";
-        const int status = std::system(cmd.c_str());
-        return std::pair(status, fileBytes(dir / "tty.txt"));
+        return wrml::test_support::runOnTerminal(WRML_CLI_PATH, args, dir, std::chrono::seconds(1));
     };
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"large.wrl"}, {"--reader", "scene", "scene.wrl"}}) {
-        const auto [status, tty] = onTerminal(args);
-        ASSERT_EQ(status, 0) << args.back();
-        EXPECT_NE(tty.find("%  "), std::string::npos) << args.back() << ": " << tty;
-        EXPECT_NE(tty.find(" MB/s  "), std::string::npos) << args.back() << ": " << tty;
-        EXPECT_NE(tty.find(" left"), std::string::npos) << args.back() << ": " << tty;
-        EXPECT_TRUE(tty.ends_with(" \r")) << "not erased at the end: " << tty;
-        EXPECT_EQ(firstDifference(run(args).out, fileBytes(dir / "out.lvx")), "") << args.back();
+        const wrml::test_support::TerminalRun shown = onTerminal(args);
+        // A container without /dev/pts has no pseudo-terminal to give.
+        if (!shown.problem.empty()) GTEST_SKIP() << "no pseudo-terminal here: " << shown.problem;
+        ASSERT_FALSE(shown.timedOut) << args.back();
+        ASSERT_EQ(shown.status, 0) << args.back() << ": " << wrml::test_support::escaped(shown.terminal.substr(0, 400));
+        EXPECT_NE(shown.terminal.find("%  "), std::string::npos) << args.back();
+        EXPECT_NE(shown.terminal.find(" left"), std::string::npos) << args.back();
+        EXPECT_TRUE(drawnAndErased(shown.terminal)) << args.back();
+        const Result plain = run(args);
+        ASSERT_EQ(plain.status, 0) << args.back();
+        EXPECT_SAME_TEXT(plain.out, shown.out) << args.back();
+
         std::vector<std::string> quiet = args;
         quiet.insert(quiet.begin(), "--quiet");
-        EXPECT_EQ(onTerminal(quiet), std::pair(0, std::string())) << args.back();
+        const wrml::test_support::TerminalRun quietly = onTerminal(quiet);
+        ASSERT_EQ(quietly.status, 0) << args.back();
+        EXPECT_EQ(wrml::test_support::escaped(quietly.terminal), "") << args.back();
+        EXPECT_SAME_TEXT(plain.out, quietly.out) << args.back();
         // Not a terminal: nothing, as every other test here shows too.
         std::vector<std::string> toFile = args;
         toFile.insert(toFile.begin(), {"-o", "out.lvx"});
-        EXPECT_EQ(run(toFile).err, "") << args.back();
+        const Result redirected = run(toFile);
+        ASSERT_EQ(redirected.status, 0) << args.back();
+        EXPECT_EQ(redirected.err, "") << args.back();
     }
+#endif
 }
 
 TEST_F(Command, HelpAndVersion) {

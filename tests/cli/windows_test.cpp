@@ -7,6 +7,7 @@
 
 #include "file_bytes.h"
 #include "run_command.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ const WindowsCase kCases[] = {
      {"-o", "kimenet \xC5\xB1.txt", "mappa \xC5\xB1/m\xC3\xB3" "d\xC3\xA9l \xC5\x91.wrl"}, nullptr, nullptr, 0, 0,
      [](const CommandResult& r, const fs::path& dir, const std::string& expected) {
          EXPECT_EQ(r.err, "");
-         EXPECT_EQ(fileBytes(dir / utf8("kimenet \xC5\xB1.txt")), expected);
+         EXPECT_SAME_TEXT(expected, fileBytes(dir / utf8("kimenet \xC5\xB1.txt")));
      }},
     {"a missing file's name beyond ASCII is written in UTF-8", nullptr, {"hi\xC3\xA1nyz\xC3\xB3.wrl"}, nullptr, nullptr, 0, 1,
      [](const CommandResult& r, const fs::path&, const std::string&) {
@@ -68,7 +69,7 @@ const WindowsCase kCases[] = {
      {"--output-dir", "ki \xC5\x91", "\xC3\xA1r.wrl"}, nullptr, nullptr, 0, 0,
      [](const CommandResult& r, const fs::path& dir, const std::string& expected) {
          EXPECT_EQ(r.err, "");
-         EXPECT_EQ(fileBytes(dir / utf8("ki \xC5\x91") / utf8("\xC3\xA1r.txt")), expected);
+         EXPECT_SAME_TEXT(expected, fileBytes(dir / utf8("ki \xC5\x91") / utf8("\xC3\xA1r.txt")));
      }},
     {"standard input and output in binary: CR LF kept, a Ctrl+Z read past",
      [](const fs::path& dir) {
@@ -79,14 +80,14 @@ const WindowsCase kCases[] = {
      {}, "piped.wrl", nullptr, 0, 0,
      [](const CommandResult& r, const fs::path&, const std::string& expected) {
          EXPECT_EQ(r.err, "");
-         EXPECT_EQ(r.out, expected); // byte for byte: no CR CR LF, the UTF-8 as written
+         EXPECT_SAME_TEXT(expected, r.out); // byte for byte: no CR CR LF, the UTF-8 as written
      }},
     {"-o replaces an existing file, leaving nothing else",
      [](const fs::path& dir) { write(dir / "out.txt", "an older script"); }, {"-o", "out.txt", kExample.string()},
      nullptr, nullptr, 0, 0,
      [](const CommandResult& r, const fs::path& dir, const std::string& expected) {
          EXPECT_EQ(r.err, "");
-         EXPECT_EQ(fileBytes(dir / "out.txt"), expected);
+         EXPECT_SAME_TEXT(expected, fileBytes(dir / "out.txt"));
          EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"out.txt"}));
      }},
     {"-o onto a file another program holds open says so and keeps it",
@@ -94,7 +95,7 @@ const WindowsCase kCases[] = {
      nullptr, "out.txt", FILE_SHARE_READ | FILE_SHARE_WRITE, 1,
      [](const CommandResult& r, const fs::path& dir, const std::string&) {
          EXPECT_EQ(r.err, "wrml2lumivex: Unable to write file \"out.txt\": it is open in another program\n");
-         EXPECT_EQ(fileBytes(dir / "out.txt"), "an older script");
+         EXPECT_SAME_TEXT("an older script", fileBytes(dir / "out.txt"));
          EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"out.txt"}));
      }},
     {"a model another program has open for writing is read",
@@ -102,13 +103,13 @@ const WindowsCase kCases[] = {
      FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
      [](const CommandResult& r, const fs::path&, const std::string& expected) {
          EXPECT_EQ(r.err, "");
-         EXPECT_EQ(r.out, expected);
+         EXPECT_SAME_TEXT(expected, r.out);
      }},
     {"a model another program keeps to itself is an error naming it",
      [](const fs::path& dir) { write(dir / "held.wrl", fileBytes(kExample)); }, {"held.wrl"}, nullptr, "held.wrl", 0, 1,
      [](const CommandResult& r, const fs::path&, const std::string&) {
          EXPECT_EQ(r.err.rfind("wrml2lumivex: Unable to open file \"held.wrl\": ", 0), 0u) << r.err;
-         EXPECT_EQ(r.out, "");
+         EXPECT_SAME_TEXT("", r.out);
      }},
     {"Inline urls with backslashes and drive letters are found in the model's folder",
      [](const fs::path& dir) {

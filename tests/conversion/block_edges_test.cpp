@@ -7,6 +7,7 @@
 #include "engine/in_memory_panes.h"
 #include "formats/line_layout/line_end_removal.h"
 #include "literal_line_end_removal.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ std::vector<std::string> removalTexts() {
 TEST(BlockEdges, RemovalPassGivesTheWholeTextsResult) {
     for (const std::string& text : removalTexts()) {
         const std::string whole = reference::literalPass(text);
-        ASSERT_EQ(removeLineEnds(text), whole);
+        ASSERT_SAME_TEXT(whole, removeLineEnds(text));
         for (std::size_t size = 0; size <= 300; ++size)
-            ASSERT_EQ(removedInPieces(cut(text, size, static_cast<std::uint32_t>(text.size()))), whole)
+            ASSERT_SAME_TEXT(whole, removedInPieces(cut(text, size, static_cast<std::uint32_t>(text.size()))))
                 << "pieces of " << size << " in: " << ::testing::PrintToString(text);
     }
 }
@@ -72,9 +73,9 @@ TEST(BlockEdges, RemovalPassCountsARunAcrossManyPieces) {
     for (const std::size_t n : {p, p + 1, 3 * p + 5}) {
         const std::string text = "a," + std::string(n, ' ') + "b, \r\n" + std::string(n, ' ') + ", ";
         for (const std::size_t size : {std::size_t{1} << 16, std::size_t{4093}})
-            ASSERT_EQ(removedInPieces(cut(text, size)), removeLineEnds(text)) << n << " in pieces of " << size;
+            ASSERT_SAME_TEXT(removeLineEnds(text), removedInPieces(cut(text, size))) << n << " in pieces of " << size;
     }
-    EXPECT_EQ(removedInPieces(cut(std::string(p + 1, ' '), 1000)), "  ");
+    EXPECT_SAME_TEXT("  ", removedInPieces(cut(std::string(p + 1, ' '), 1000)));
 }
 
 // The filtering pass's script for text fed in pieces, or the error it stops with.
@@ -147,7 +148,7 @@ TEST(BlockEdges, FilteringPassGivesTheWholeTextsResult) {
         for (std::size_t size = 0; size <= 200; ++size) {
             const Filtered pieces = filteredInPieces(cut(text, size, static_cast<std::uint32_t>(size + 7)));
             ASSERT_EQ(pieces.error, whole.error) << "pieces of " << size << " in: " << ::testing::PrintToString(text);
-            ASSERT_EQ(pieces.script, whole.script) << "pieces of " << size << " in: " << ::testing::PrintToString(text);
+            ASSERT_SAME_TEXT(whole.script, pieces.script) << "pieces of " << size << " in: " << ::testing::PrintToString(text);
         }
     }
 }
@@ -163,7 +164,7 @@ TEST(BlockEdges, LongLinesAreReadFieldByField) {
     const Filtered whole = filteredWhole(text);
     ASSERT_EQ(whole.error, "");
     for (const std::size_t size : {std::size_t{1} << 16, std::size_t{65521}, std::size_t{4099}, std::size_t{0}})
-        ASSERT_EQ(filteredInPieces(cut(text, size)).script, whole.script) << "pieces of " << size;
+        ASSERT_SAME_TEXT(whole.script, filteredInPieces(cut(text, size)).script) << "pieces of " << size;
 }
 
 TEST(BlockEdges, ConvertStreamsWhatTheWindowWrites) {
@@ -204,7 +205,7 @@ TEST(BlockEdges, ConvertStreamsWhatTheWindowWrites) {
                     streamedError = e.what();
                 }
                 ASSERT_EQ(streamedError, windowError) << "pieces of " << size;
-                ASSERT_EQ(sink.text, form.Memo3.text()) << "pieces of " << size;
+                ASSERT_SAME_TEXT(form.Memo3.text(), sink.text) << "pieces of " << size;
                 EXPECT_EQ(streamed.rows, window.rows);
                 EXPECT_EQ(streamed.faces, window.faces);
                 EXPECT_EQ(streamed.objects, window.objects);

@@ -5,6 +5,7 @@
 #include "io/model_file_source.h"
 #include "core/scene_error.h"
 #include "script/script_writer.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,12 @@ TEST(ScriptWriter, WritesEveryStatementForm) {
     writer.objectStart(true);
     writer.groupBlock();
     writer.flush();
-    EXPECT_EQ(sink.text, "sz\xC3\xADn(#CC6600)\r\nsz\xC3\xADn(#FFFFFFFF1000F)\r\n"
-                         "obj.start(1) DEF FACE_1\r\nv 0 1e+06 0.1 \r\nf 1 2 2147483648 \r\nobj.end\r\n\r\n"
-                         "obj.start(1)\r\nobj.start(1) DEF FACE_2\r\n"
-                         "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\n"
-                         "csoport.v\xC3\xA9ge\r\n");
+    EXPECT_SAME_TEXT("sz\xC3\xADn(#CC6600)\r\nsz\xC3\xADn(#FFFFFFFF1000F)\r\n"
+                     "obj.start(1) DEF FACE_1\r\nv 0 1e+06 0.1 \r\nf 1 2 2147483648 \r\nobj.end\r\n\r\n"
+                     "obj.start(1)\r\nobj.start(1) DEF FACE_2\r\n"
+                     "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\n"
+                     "csoport.v\xC3\xA9ge\r\n",
+                     sink.text);
     EXPECT_EQ(writer.rows(), 15);
     EXPECT_EQ(sink.lines, 15);
     EXPECT_EQ(writer.objects(), 3);
@@ -155,7 +157,7 @@ TEST(Convert, AFailedRunIsNeverFinished) {
         EXPECT_EQ(run.error, c.error) << c.name;
         EXPECT_EQ(run.sink.begun, c.begun) << c.name;
         EXPECT_EQ(run.sink.finished, 0) << c.name;
-        EXPECT_EQ(run.sink.text(), c.written) << c.name;
+        EXPECT_SAME_TEXT(c.written, run.sink.text()) << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "formats/line_layout/filtering_pass.h"
 #include "engine/in_memory_panes.h"
 #include "formats/line_layout/number_conversion.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,11 @@ TEST(FilteringPass, OptionsChooseTheObjectStartForm) {
         form.cb1.setChecked(c.grouped);
         form.ra1.setChecked(c.smoothNo);
         const std::string out = filter(form, kTriangle);
-        EXPECT_EQ(out, std::string("sz\xC3\xADn(#CC6600)\r\n") + c.start +
-                           "\r\nv 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n\r\n"
-                           "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n" +
-                           c.members + "csoport.v\xC3\xA9ge\r\n");
+        EXPECT_SAME_TEXT(std::string("sz\xC3\xADn(#CC6600)\r\n") + c.start +
+                             "\r\nv 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n\r\n"
+                             "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n" +
+                             c.members + "csoport.v\xC3\xA9ge\r\n",
+                         out);
     }
 }
 
@@ -75,7 +77,7 @@ TEST(FilteringPass, TwoGroupedShapesAndGrAfterTheRun) {
     EXPECT_EQ(GR, 3);
     EXPECT_EQ(form.Memo3.count(), 22);
     // The same input again gives the same output: K, O and GR restart.
-    EXPECT_EQ(filter(form, lines), out);
+    EXPECT_SAME_TEXT(out, filter(form, lines));
     EXPECT_EQ(GR, 3);
 }
 
@@ -85,12 +87,13 @@ TEST(FilteringPass, PartialCountCarriesIntoTheNextBlock) {
         " coordIndex [", " 0, 1, 2, -1", // O reaches 4 after two fields
         " point [", " 5 6 7",     // O = 2 carried from the face block's "2, -1"
         " coordIndex [", " 0, 1, 2, -1, 3, 4, 5, -1"});
-    EXPECT_EQ(out, "obj.start(2) DEF FACE_1\r\nv 0 0 0 \r\n"
-                   "f 1 2 \r\nobj.end\r\n\r\n"
-                   "obj.start(2) DEF FACE_2\r\nv 5 \r\n"
-                   "f 1 2 \r\nf 3 4 5 \r\nobj.end\r\n\r\n"
-                   "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n"
-                   " csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\ncsoport.v\xC3\xA9ge\r\n");
+    EXPECT_SAME_TEXT("obj.start(2) DEF FACE_1\r\nv 0 0 0 \r\n"
+                     "f 1 2 \r\nobj.end\r\n\r\n"
+                     "obj.start(2) DEF FACE_2\r\nv 5 \r\n"
+                     "f 1 2 \r\nf 3 4 5 \r\nobj.end\r\n\r\n"
+                     "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n"
+                     " csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\ncsoport.v\xC3\xA9ge\r\n",
+                     out);
 }
 
 // Long vertex lines take the 16-byte path; build them from awkward pieces and
@@ -129,7 +132,7 @@ TEST(FilteringPass, LongVertexLinesMatchTheLiteralRule) {
             }
         }
         const std::string out = filter({" point [", line});
-        ASSERT_EQ(out.substr(0, expected.size()), expected) << "line: " << line;
+        ASSERT_SAME_TEXT(expected, out.substr(0, expected.size())) << "line: " << line;
         ASSERT_EQ(out.substr(expected.size(), 2), "\r\n") << "line: " << line;
     }
 }
@@ -186,7 +189,7 @@ TEST(FilteringPass, FaceFieldsMatchTheLiteralRule) {
             EXPECT_EQ(e.what(), error) << "line: " << line;
         }
         const std::string out(form.Memo3.text());
-        ASSERT_EQ(out.substr(0, expected.size()), expected) << "line: " << line;
+        ASSERT_SAME_TEXT(expected, out.substr(0, expected.size())) << "line: " << line;
     }
 }
 
@@ -209,7 +212,7 @@ TEST(FilteringPass, FieldsAtTheVeryEndOfTheTextAreReadInsideIt) {
 
 TEST(FilteringPass, FacesAreCutEveryFourFields) {
     const std::string out = filter({" coordIndex [", " 0, 1, 2, 3, -1, 4, 5, 6, -1"});
-    EXPECT_EQ(out, "f 1 2 3 4 \r\nf 5 6 7 \r\nobj.end\r\n\r\n" + kGroupBlockEmpty);
+    EXPECT_SAME_TEXT("f 1 2 3 4 \r\nf 5 6 7 \r\nobj.end\r\n\r\n" + kGroupBlockEmpty, out);
 }
 
 TEST(FilteringPass, OnlyFieldOneIsAKeyword) {
@@ -217,8 +220,9 @@ TEST(FilteringPass, OnlyFieldOneIsAKeyword) {
     // line: none of these is a keyword, and the list's own numbers are never data.
     const std::string out = filter({"point [", "\tpoint [", " Point [", " 1 2 3", " point [ 9 9 9",
                                     " 0 0 0", "coordIndex [", " appearance"});
-    EXPECT_EQ(out, "obj.start(2) DEF FACE_1\r\nv 0 0 0 \r\n" + kGroupOpen +
-                       " csoport.add(FACE_1)\r\n" + kGroupEnd);
+    EXPECT_SAME_TEXT("obj.start(2) DEF FACE_1\r\nv 0 0 0 \r\n" + kGroupOpen +
+                         " csoport.add(FACE_1)\r\n" + kGroupEnd,
+                     out);
 }
 
 TEST(FilteringPass, VertexLineWithoutLeadingSpaceLosesItsFirstField) {
@@ -231,8 +235,9 @@ TEST(FilteringPass, LinesWithoutFieldOneAndShortAppearanceLines) {
     // appearance line too short for a colour writes none and the run goes on.
     const std::string out = filter({"", "appearance", " appearance Appearance { material }",
                                     " point [", " 1 2 3"});
-    EXPECT_EQ(out, "obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n"
-                   " csoport.add(FACE_1)\r\ncsoport.v\xC3\xA9ge\r\n");
+    EXPECT_SAME_TEXT("obj.start(2) DEF FACE_1\r\nv 1 2 3 \r\n\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n"
+                     " csoport.add(FACE_1)\r\ncsoport.v\xC3\xA9ge\r\n",
+                     out);
 }
 
 TEST(FilteringPass, FaceNumbersDoNotWrap) {
@@ -245,7 +250,7 @@ TEST(FilteringPass, EmptyInputGivesTheGroupBlockOnly) {
     form.Memo1.setText("");
     auto panes = form.panes();
     BitBtn2Click(panes, nullptr);
-    EXPECT_EQ(form.Memo3.text(), kGroupBlockEmpty);
+    EXPECT_SAME_TEXT(kGroupBlockEmpty, form.Memo3.text());
     EXPECT_EQ(form.bar.max, -1);
     EXPECT_FALSE(form.bar.visible);
     EXPECT_EQ(form.Label1.caption, "ROWS: 4");
@@ -325,7 +330,7 @@ TEST(FilteringPass, RejectedNumbersStopTheRunAndLeaveThePanesAsTheyWere) {
         } catch (const ConversionError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_EQ(form.Memo3.text(), c.writtenBefore);
+        EXPECT_SAME_TEXT(c.writtenBefore, form.Memo3.text());
         EXPECT_FALSE(form.Memo3.visible());
         EXPECT_TRUE(form.bar.visible);
         EXPECT_EQ(form.bar.position, c.failingLine);

@@ -2,6 +2,7 @@
 #include "engine/in_memory_panes.h"
 #include "formats/line_layout/line_end_removal.h"
 #include "literal_line_end_removal.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(LineEndRemoval, MatchesTheLiteralPassOnEveryRunUpTo70) {
         for (const std::string& text :
              {run, "a" + run + "b", "x," + run + "\r\n" + run + "y", ", \r\n" + run + "z" + run,
               run + ", \r\n, \r\n" + run + ",  \r\n" + run}) {
-            EXPECT_EQ(removeLineEnds(text), reference::literalPass(text)) << "run of " << n;
+            EXPECT_SAME_TEXT(reference::literalPass(text), removeLineEnds(text)) << "run of " << n;
         }
     }
 }
@@ -26,10 +27,10 @@ TEST(LineEndRemoval, MatchesTheLiteralPassAroundTwoToThe21) {
     for (const std::size_t n : {p - 1, p, p + 1, 2 * p, 2 * p + 1, 3 * p + 5}) {
         const std::string text = "a" + std::string(n, ' ') + "b, \r\n" + std::string(n, ' ');
         const std::string fast = removeLineEnds(text);
-        EXPECT_EQ(fast, reference::literalPass(text)) << "run of " << n;
+        EXPECT_SAME_TEXT(reference::literalPass(text), fast) << "run of " << n;
     }
     // Past 2^21 spaces, 21 halvings leave more than one.
-    EXPECT_EQ(removeLineEnds(std::string(p + 1, ' ')), "  ");
+    EXPECT_SAME_TEXT("  ", removeLineEnds(std::string(p + 1, ' ')));
 }
 
 // The scan works on 64-byte windows: random texts put runs, joins and near
@@ -45,7 +46,7 @@ TEST(LineEndRemoval, MatchesTheLiteralPassOnRandomTexts) {
         std::string text;
         const std::size_t size = next() % 600;
         while (text.size() < size) text += pieces[(next() >> 8) % std::size(pieces)];
-        ASSERT_EQ(removeLineEnds(text), reference::literalPass(text)) << "round " << round;
+        ASSERT_SAME_TEXT(reference::literalPass(text), removeLineEnds(text)) << "round " << round;
     }
 }
 

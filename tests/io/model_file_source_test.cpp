@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "gzip_bytes.h"
 #include "samples.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,9 @@ TEST(ModelFileSource, SameTextWhateverThePieceSize) {
     };
     for (const auto& [bytes, expected] : cases) {
         SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 40)));
-        ASSERT_EQ(readInPieces(bytes, kReadPiece), expected);
+        ASSERT_SAME_TEXT(expected, readInPieces(bytes, kReadPiece));
         for (std::size_t piece = 1; piece <= 400; ++piece)
-            ASSERT_EQ(readInPieces(bytes, piece), expected) << "pieces of " << piece;
+            ASSERT_SAME_TEXT(expected, readInPieces(bytes, piece)) << "pieces of " << piece;
     }
 }
 
@@ -115,11 +116,9 @@ TEST(ModelFileSource, ExpansionLimitInPieces) {
     const std::string packed = gzipOf(std::string(kSize, 'a'));
     const std::string beyond = "error: File \"m.wrl\" expands beyond the limit of ";
     for (const std::size_t piece : {std::size_t{1}, std::size_t{100}, kReadPiece}) {
-        EXPECT_TRUE(readInPieces(packed, piece, kSize) == std::string(kSize, 'a'));
-        EXPECT_EQ(readInPieces(packed, piece, kSize - 1),
-                  beyond + "3145727 bytes when decompressed");
-        EXPECT_EQ(readInPieces(packed, piece, kSize - (1 << 20)),
-                  beyond + "2 MiB when decompressed");
+        EXPECT_SAME_TEXT(std::string(kSize, 'a'), readInPieces(packed, piece, kSize));
+        EXPECT_SAME_TEXT(beyond + "3145727 bytes when decompressed", readInPieces(packed, piece, kSize - 1));
+        EXPECT_SAME_TEXT(beyond + "2 MiB when decompressed", readInPieces(packed, piece, kSize - (1 << 20)));
     }
 }
 
@@ -182,7 +181,7 @@ TEST_F(ModelFileSourceFiles, ProgressCountsTheFileBytes) {
             lastRead = source.bytesRead();
         }
         EXPECT_EQ(source.bytesRead(), bytes.size());
-        EXPECT_TRUE(text == expected);
+        EXPECT_SAME_TEXT(expected, text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "io/text_decoder.h"
 
 #include "samples.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,13 @@ std::vector<std::size_t> evenPieces(std::size_t size, std::size_t piece) {
 
 // Every piece size up to 300 and random cuts give the text of the whole input.
 void expectSameWhereverCut(const Sample& sample, std::mt19937& rng) {
-    ASSERT_EQ(decodeInPieces(sample.bytes, {}), sample.text);
+    ASSERT_SAME_TEXT(sample.text, decodeInPieces(sample.bytes, {}));
     for (std::size_t piece = 1; piece <= 300; ++piece)
-        ASSERT_EQ(decodeInPieces(sample.bytes, evenPieces(sample.bytes.size(), piece)), sample.text)
+        ASSERT_SAME_TEXT(sample.text, decodeInPieces(sample.bytes, evenPieces(sample.bytes.size(), piece)))
             << "pieces of " << piece;
     for (int round = 0; round < 200; ++round) {
         const auto pieces = randomPieces(sample.bytes.size(), rng);
-        ASSERT_EQ(decodeInPieces(sample.bytes, pieces), sample.text)
+        ASSERT_SAME_TEXT(sample.text, decodeInPieces(sample.bytes, pieces))
             << "pieces " << ::testing::PrintToString(pieces);
     }
 }

@@ -1,3 +1,4 @@
+#include "same_text.h"
 #include "scene_objects.h"
 #include "engine/scene_reader.h"
 #include "temp_folder.h"
@@ -23,13 +24,13 @@ TEST(SceneReader, LayoutConvertsToOneStatementPerVertexAndTriangle) {
     const auto& objects = r.objects;
     ASSERT_EQ(objects.size(), 2u);
     const std::string& script = r.script;
-    EXPECT_EQ(script,
-              "sz\xC3\xADn(#FF0000)\r\nobj.start(2) DEF FACE_1\r\n"
-              "v 0 0 0 \r\nv 1 0 0 \r\nv 1 1 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nf 1 3 4 \r\nobj.end\r\n\r\n"
-              "sz\xC3\xADn(#FFFFFF)\r\nobj.start(2) DEF FACE_2\r\n"
-              "v 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n\r\n"
-              "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\n"
-              "csoport.v\xC3\xA9ge\r\n");
+    EXPECT_SAME_TEXT("sz\xC3\xADn(#FF0000)\r\nobj.start(2) DEF FACE_1\r\n"
+                     "v 0 0 0 \r\nv 1 0 0 \r\nv 1 1 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nf 1 3 4 \r\nobj.end\r\n\r\n"
+                     "sz\xC3\xADn(#FFFFFF)\r\nobj.start(2) DEF FACE_2\r\n"
+                     "v 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3 \r\nobj.end\r\n\r\n"
+                     "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n csoport.add(FACE_1)\r\n csoport.add(FACE_2)\r\n"
+                     "csoport.v\xC3\xA9ge\r\n",
+                     script);
 }
 
 TEST(SceneReader, WritesOnlyUsedPointsInFirstUseOrderAsShortestFloats) {
