@@ -162,7 +162,7 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
         [&] {
             try {
                 ObjectPacker toCaller(channel, options.smoothFaces, reading);
-                MeshWriter meshes(toCaller);
+                MeshWriter meshes(toCaller, reading);
                 readMain(text, options.baseFolder, reading, meshes);
                 toCaller.send();
                 faceStatements = toCaller.faceStatements();

@@ -22,6 +22,7 @@ bool MeshWriter::object(const float* colour, std::span<const float> points, std:
     order_.clear();
     triangles_.resize(triangles.size());
     for (std::size_t i = 0; i < triangles.size(); ++i) {
+        check(i);
         auto& n = number_[static_cast<std::size_t>(triangles[i])];
         if (n < 0) {
             n = static_cast<std::int32_t>(order_.size());
@@ -33,6 +34,7 @@ bool MeshWriter::object(const float* colour, std::span<const float> points, std:
     const bool identity = world.isIdentity();
     bool finite = true;
     for (std::size_t k = 0; k < order_.size() && finite; ++k) {
+        check(k);
         const float* local = points.data() + 3 * static_cast<std::size_t>(order_[k]);
         if (identity) std::copy(local, local + 3, vertices_.data() + 3 * k);
         else finite = world.applyFinite(local, vertices_.data() + 3 * k);

@@ -2,6 +2,7 @@
 // triangles use, numbered in the order first used, placed in the world.
 #pragma once
 
+#include "core/task.h"
 #include "geometry/scene_object.h"
 #include "geometry/transform.h"
 
@@ -22,6 +23,9 @@ class MeshWriter {
   public:
     explicit MeshWriter(SceneObjectSink& objects, std::int64_t maxTriangles = kMaxTriangles)
         : objects_(objects), maxTriangles_(maxTriangles) {}
+    /// The same, checking `task` for a cancel within objects of millions of triangles.
+    MeshWriter(SceneObjectSink& objects, const TaskProgress& task, std::int64_t maxTriangles = kMaxTriangles)
+        : objects_(objects), maxTriangles_(maxTriangles), task_(&task) {}
     MeshWriter(const MeshWriter&) = delete;
     MeshWriter& operator=(const MeshWriter&) = delete;
 
@@ -38,8 +42,14 @@ class MeshWriter {
     std::int64_t written() const { return written_; }
 
   private:
+    void check(std::size_t done) const {
+        if (task_ && done % kBetweenChecks == kBetweenChecks - 1) task_->throwIfCancelled();
+    }
+    static constexpr std::size_t kBetweenChecks = std::size_t{1} << 20;
+
     SceneObjectSink& objects_;
     std::int64_t maxTriangles_;
+    const TaskProgress* task_ = nullptr;
     std::int64_t written_ = 0; // triangles handed on so far
     std::vector<std::int32_t> number_;  // per point: its number in the object, or -1
     std::vector<std::int32_t> order_;   // points in the order first used

@@ -27,6 +27,17 @@ class Parser {
         auto* self = static_cast<Parser*>(parser);
         self->context_.parsedTo(self->doc_, offset);
     }
+    // A list of a hundred million numbers takes a while to store: a cancel is seen within it.
+    template <typename To, typename From>
+    void storeChecked(To& to, const From& from) {
+        to.reserve(from.size());
+        for (std::size_t at = 0; at < from.size(); at += Tokenizer::kNumbersBetweenReports) {
+            if (at > 0) context_.parsedTo(doc_, tok_.position().offset);
+            const std::size_t end = std::min(from.size(), at + Tokenizer::kNumbersBetweenReports);
+            to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+                      from.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    }
     struct Scope {
         std::unordered_map<std::string_view, const Node*> defs;
         std::vector<const ProtoDef*> protos;
@@ -371,7 +382,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
         auto& list = intScratch_;
         list.clear();
         if (!tok_.readIntList(list)) fail(tok_.peek(), "an integer or \"]\"");
-        value.ints.assign(list.begin(), list.end());
+        storeChecked(value.ints, list);
         return;
     }
     case FieldType::MFString:
@@ -389,7 +400,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
                           std::to_string(n) + "; the last value is dropped");
             list.resize(list.size() - list.size() % n);
         }
-        value.floats.assign(list.begin(), list.end());
+        storeChecked(value.floats, list);
         return;
     }
     }
