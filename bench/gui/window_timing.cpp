@@ -5,7 +5,11 @@
 //       to FILE's text drawn in Memo1, started as `wrmltolumivex FILE` starts;
 //   window_timing convert FILE [lines|scene]
 //       opens FILE, waits until the window is idle, then times from the click
-//       on Convert to the script drawn in Memo3 and the row counter drawn.
+//       on Convert to the script drawn in Memo3 and the row counter drawn;
+//   window_timing close FILE SECONDS
+//       opens FILE, clicks Convert with the scene reader, and closes the
+//       window SECONDS after the click; prints close_ns=, the realtime clock
+//       at the close, for the caller to time the program's end against.
 //
 // "Drawn" is the first event-loop turn after the widget's paint, when Qt has
 // handed the picture to the X server. Prints one line of key=value figures:
@@ -108,7 +112,8 @@ class StallWatch {
 
 int usage() {
     std::fprintf(stderr, "usage: WRML_START_NS=NS window_timing open FILE\n"
-                         "       window_timing convert FILE [lines|scene]\n");
+                         "       window_timing convert FILE [lines|scene]\n"
+                         "       window_timing close FILE SECONDS\n");
     return 2;
 }
 
@@ -118,8 +123,10 @@ int main(int argc, char** argv) {
     const long long startNs = std::getenv("WRML_START_NS") ? std::atoll(std::getenv("WRML_START_NS")) : realtimeNs();
     if (argc < 3) return usage();
     const bool open = std::strcmp(argv[1], "open") == 0;
-    if (!open && std::strcmp(argv[1], "convert") != 0) return usage();
-    const bool scene = argc > 3 && std::strcmp(argv[3], "scene") == 0;
+    const bool close = std::strcmp(argv[1], "close") == 0;
+    if (!open && !close && std::strcmp(argv[1], "convert") != 0) return usage();
+    if (close && argc < 4) return usage();
+    const bool scene = close || (argc > 3 && std::strcmp(argv[3], "scene") == 0);
 
     // As the program starts (src/wrmltolumivex.cpp).
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -180,6 +187,18 @@ int main(int argc, char** argv) {
         counterDrawn = clicked && !form.converting() && form.Label1->isVisible();
         done();
     });
+    if (close) {
+        const int closeAfterMs = static_cast<int>(std::atof(argv[3]) * 1000);
+        QTimer::singleShot(1000, [&] {
+            QTimer::singleShot(closeAfterMs, [&] {
+                std::printf("close_ns=%lld converting=%d\n", realtimeNs(), form.converting() ? 1 : 0);
+                std::fflush(stdout);
+                form.close();
+            });
+            form.BitBtn2->click();
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(1000, [&] {
         output.arm();
         counter.arm();
