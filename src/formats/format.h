@@ -7,6 +7,7 @@
 #include "core/task.h"
 #include "geometry/mesh_writer.h"
 #include "geometry/transform.h"
+#include "io/byte_source.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,9 @@ struct ReadContext {
 /// placed by `root` times its own transforms.
 using ReadObjects = void (*)(std::string_view text, ReadContext& context, scene::MeshWriter& meshes,
                              const scene::Affine& root);
+/// The same for a format that is not text, from its file's bytes.
+using ReadObjectBytes = void (*)(ByteSource& bytes, ReadContext& context, scene::MeshWriter& meshes,
+                                 const scene::Affine& root);
 
 struct Format {
     std::string_view name;  // as the command's --reader takes it
@@ -52,11 +56,15 @@ struct Format {
     /// Whether the format's first bytes (at least kSniffBytes of them when
     /// the text is that long, decoded) are this format's.
     bool (*sniff)(std::string_view firstBytes) = nullptr;
-    /// Whether binary input (holding NUL bytes) is refused before this reader sees it.
+    /// Whether the reader takes decoded text, from the text source, which
+    /// refuses binary input (holding NUL bytes); otherwise it takes the
+    /// file's bytes and sniff() sees them undecoded.
     bool wantsText = true;
-    /// The reader of a format whose shapes become objects; nullptr for one
-    /// that streams its script straight to the writer (the line layout).
+    /// The reader of a text format whose shapes become objects; nullptr for
+    /// one that streams its script straight to the writer (the line layout).
     ReadObjects readObjects = nullptr;
+    /// The reader of a format that is not text.
+    ReadObjectBytes readBytes = nullptr;
 };
 
 inline constexpr std::size_t kSniffBytes = 4096;

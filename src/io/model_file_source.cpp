@@ -137,6 +137,27 @@ std::unique_ptr<ModelFileSource> ModelFileSource::fromBytes(std::string_view byt
                                        expansionLimit));
 }
 
+class ModelFileSource::Bytes final : public ByteSource {
+  public:
+    explicit Bytes(std::unique_ptr<State> state) : state_(std::move(state)) {}
+    std::string_view next() override { return state_->nextBytes(); }
+    std::uint64_t bytesRead() const override { return state_->reader.bytesRead(); }
+    std::uint64_t totalBytes() const override { return state_->reader.totalBytes(); }
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+std::unique_ptr<ByteSource> ModelFileSource::bytesOf(const std::filesystem::path& path, std::uint64_t expansionLimit) {
+    return std::make_unique<Bytes>(std::make_unique<State>(PieceReader::open(path), expansionLimit));
+}
+
+std::unique_ptr<ByteSource> ModelFileSource::bytesOf(std::string_view bytes, std::string name,
+                                                     std::uint64_t expansionLimit, std::size_t piece) {
+    return std::make_unique<Bytes>(
+        std::make_unique<State>(PieceReader::memory(bytes, std::move(name), piece), expansionLimit));
+}
+
 ModelFileSource::~ModelFileSource() = default;
 
 std::string_view ModelFileSource::next() {

@@ -3,6 +3,7 @@
 // bytes are decoded as the Open action decodes them.
 #pragma once
 
+#include "io/byte_source.h"
 #include "io/piece_reader.h"
 #include "io/text_source.h"
 
@@ -32,6 +33,14 @@ class ModelFileSource final : public TextSource {
     static std::unique_ptr<ModelFileSource>
     fromBytes(std::string_view bytes, std::string name,
               std::uint64_t expansionLimit = kNoExpansionLimit, std::size_t piece = kReadPiece);
+    /// The same file's bytes, inflated but not decoded, for a reader of a
+    /// format that is not text.
+    static std::unique_ptr<ByteSource> bytesOf(const std::filesystem::path& path,
+                                               std::uint64_t expansionLimit = kNoExpansionLimit);
+    static std::unique_ptr<ByteSource> bytesOf(std::string_view bytes, std::string name,
+                                               std::uint64_t expansionLimit = kNoExpansionLimit,
+                                               std::size_t piece = kReadPiece);
+
     ~ModelFileSource() override;
     ModelFileSource(const ModelFileSource&) = delete;
     ModelFileSource& operator=(const ModelFileSource&) = delete;
@@ -51,6 +60,7 @@ class ModelFileSource final : public TextSource {
 
   private:
     struct State;
+    class Bytes;
     // Lets the factories use make_unique while no one else can call the constructor below.
     class Key {
         explicit Key() = default;

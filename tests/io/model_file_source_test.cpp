@@ -111,6 +111,25 @@ TEST(ModelFileSource, NulRefusalDependsOnTheFirst512BytesWhateverThePieces) {
     }
 }
 
+// The byte source of a format that is not text: the same bytes the text
+// source refuses come through unchanged, inflated from gzip, undecoded.
+TEST(ModelFileSource, BytesComeThroughUndecoded) {
+    std::string binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    binary += std::string("\xFF\xFE" "a\0\r\n", 6) + std::string(3000, '\0');
+    for (const std::string& bytes : {binary, gzipOf(binary)}) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, kReadPiece}) {
+            SCOPED_TRACE(piece);
+            const auto source = ModelFileSource::bytesOf(bytes, "m.bin", kNoExpansionLimit, piece);
+            std::string read;
+            for (std::string_view block = source->next(); !block.empty(); block = source->next()) read.append(block);
+            EXPECT_SAME_TEXT(binary, read);
+            EXPECT_EQ(source->bytesRead(), bytes.size());
+        }
+        // The text source refuses them, as before.
+        EXPECT_EQ(readInPieces(bytes, kReadPiece), "error: Unable to read file \"m.wrl\": it is not a text file (it holds NUL bytes)");
+    }
+}
+
 TEST(ModelFileSource, ExpansionLimitInPieces) {
     constexpr std::size_t kSize = std::size_t{3} << 20;
     const std::string packed = gzipOf(std::string(kSize, 'a'));

@@ -6,6 +6,7 @@
 #include "io/utf8_path.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace wrml::scene {
@@ -14,25 +15,39 @@ namespace fs = std::filesystem;
 
 const Format* SceneContext::sniffFile(const fs::path& path) {
     if (const auto it = sniffed_.find(path); it != sniffed_.end()) return it->second;
-    std::string first;
-    try {
-        ModelFileSource source(path);
-        while (first.size() < kSniffBytes) {
-            const std::string_view block = source.next();
-            if (block.empty()) break;
-            first.append(block.substr(0, kSniffBytes - first.size()));
+    // Text formats sniff the decoded text; where the text source refuses
+    // the file, formats that are not text sniff its bytes.
+    const Format* format = nullptr;
+    for (const bool text : {true, false}) {
+        std::string first;
+        try {
+            std::unique_ptr<ByteSource> bytes;
+            std::unique_ptr<ModelFileSource> decoded;
+            if (text) decoded = std::make_unique<ModelFileSource>(path);
+            else bytes = ModelFileSource::bytesOf(path);
+            while (first.size() < kSniffBytes) {
+                const std::string_view block = text ? decoded->next() : bytes->next();
+                if (block.empty()) break;
+                first.append(block.substr(0, kSniffBytes - first.size()));
+            }
+        } catch (const Error&) {
+            if (text) continue;
+            break;
         }
-    } catch (const Error&) {
-        first.clear();
+        for (const Format* f : read_.formats)
+            if (f->wantsText == text && f->sniff && f->sniff(first)) {
+                format = f;
+                break;
+            }
+        break;
     }
-    const Format* format = first.empty() ? nullptr : sniffFormat(read_.formats, first);
     sniffed_.emplace(path, format);
     return format;
 }
 
 const Format* otherFormatOf(SceneContext& context, const Format& self, const fs::path& path) {
     const Format* format = context.sniffFile(path);
-    return format && format != &self && format->readObjects ? format : nullptr;
+    return format && format != &self && (format->readObjects || format->readBytes) ? format : nullptr;
 }
 
 bool readInlinedFile(SceneContext& context, const Format& format, const fs::path& path, MeshWriter& meshes,
@@ -50,8 +65,10 @@ bool readInlinedFile(SceneContext& context, const Format& format, const fs::path
         return false;
     }
     std::string text;
+    std::unique_ptr<ByteSource> bytes;
     try {
-        text = loadModelFile(path);
+        if (format.wantsText) text = loadModelFile(path);
+        else bytes = ModelFileSource::bytesOf(path);
     } catch (const FileError& e) {
         whyNot = e.what();
         return false;
@@ -59,7 +76,8 @@ bool readInlinedFile(SceneContext& context, const Format& format, const fs::path
     ReadContext inner{path.parent_path(), outer.task, outer.formats, &reading, true, depth};
     reading.push_back(key);
     try {
-        format.readObjects(text, inner, meshes, placed);
+        if (bytes) format.readBytes(*bytes, inner, meshes, placed);
+        else format.readObjects(text, inner, meshes, placed);
     } catch (...) {
         reading.pop_back();
         throw;
