@@ -8,21 +8,26 @@
 
 namespace wrml {
 
+/// Where the line layout keeps its intermediate text whole (the window's
+/// Memo2): set once, then read line by line by the filtering pass.
+class IntermediateText {
+  public:
+    virtual ~IntermediateText() = default;
+    /// Replaces the whole text.
+    virtual void setText(std::string text) = 0;
+    /// Number of lines, divided as TextPane divides them.
+    virtual std::int32_t count() const = 0;
+    /// Line i (0 <= i < count()), without its break. Valid until the text next changes.
+    virtual std::string_view line(std::int32_t i) const = 0;
+};
+
 /// A multi-line text holder with a whole-text view and a line view.
 /// Lines are divided at CR LF, lone CR, lone LF and LF CR; a break at the very
 /// end does not start another line; empty text has no lines.
-class TextPane {
+class TextPane : public IntermediateText {
   public:
-    virtual ~TextPane() = default;
-
     /// The whole text, breaks as CR LF. Valid until the pane next changes.
     virtual std::string_view text() const = 0;
-    /// Replaces the whole text.
-    virtual void setText(std::string text) = 0;
-    /// Number of lines of the line view.
-    virtual std::int32_t count() const = 0;
-    /// Line i (0 <= i < count()), without its break. Valid until the pane next changes.
-    virtual std::string_view line(std::int32_t i) const = 0;
     /// Appends one line; afterwards the text ends in that line and CR LF.
     virtual void add(std::string_view line) = 0;
     /// The same as add() for each of `lines` lines given as one block, each

@@ -50,12 +50,12 @@ class ReplayingSource final : public TextSource {
 };
 
 ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
-                           TaskProgress& progress, TextPane* intermediate);
+                           TaskProgress& progress, IntermediateText* intermediate);
 
 } // namespace
 
 ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
-                         TaskProgress& progress, TextPane* intermediate) {
+                         TaskProgress& progress, IntermediateText* intermediate) {
     if (options.reader != Reader::Auto) return convertBy(options.reader, source, options, sink, progress, intermediate);
     if (const std::optional<std::string_view> whole = source.whole())
         return convertBy(detectReader(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);
@@ -66,7 +66,7 @@ ConversionCounts convert(TextSource& source, const ConversionOptions& options, S
 namespace {
 
 ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
-                           TaskProgress& progress, TextPane* intermediate) {
+                           TaskProgress& progress, IntermediateText* intermediate) {
     ConversionCounts counts;
     if (reader == Reader::Scene) {
         const std::optional<std::string_view> whole = source.whole();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/conversion_options.h"
-#include "engine/panes.h"
+#include "core/text_pane.h"
 #include "script/script_sink.h"
 #include "io/text_source.h"
 
@@ -15,7 +15,7 @@ namespace wrml {
 /// when the whole conversion has succeeded.
 ///
 /// The line layout streams: every stage works on blocks, so a file of any
-/// size converts in a few MiB. Given `intermediate` (the window's Memo2),
+/// size converts in a few MiB. Given `intermediate` (where the window keeps Memo2),
 /// it keeps the intermediate text there whole instead, and the filtering
 /// pass walks its lines, one progress step each.
 ///
@@ -27,6 +27,6 @@ namespace wrml {
 /// source, ConversionError from the filtering pass, scene::SceneError from
 /// the scene reader. The sink then holds every line written before it.
 ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
-                         TaskProgress& progress, TextPane* intermediate = nullptr);
+                         TaskProgress& progress, IntermediateText* intermediate = nullptr);
 
 } // namespace wrml

@@ -112,7 +112,7 @@ ConversionCounts convertLineLayout(TextSource& source, const ConversionOptions& 
     return filtering.finish();
 }
 
-ConversionCounts filterPaneLines(const TextPane& intermediate, const ConversionOptions& options, ScriptSink& sink,
+ConversionCounts filterPaneLines(const IntermediateText& intermediate, const ConversionOptions& options, ScriptSink& sink,
                                  TaskProgress& progress) {
     sink.begin();
     FilteringSide filtering(options, sink, progress);

@@ -22,7 +22,7 @@ ConversionCounts convertLineLayout(TextSource& source, const ConversionOptions& 
 /// window's Memo2): progress begins with the line count and steps once per
 /// line, before it is read, and the sink holds every statement of the earlier
 /// lines at each step. On an error the sink has what was written before it.
-ConversionCounts filterPaneLines(const TextPane& intermediate, const ConversionOptions& options, ScriptSink& sink,
+ConversionCounts filterPaneLines(const IntermediateText& intermediate, const ConversionOptions& options, ScriptSink& sink,
                                  TaskProgress& progress);
 
 } // namespace wrml
