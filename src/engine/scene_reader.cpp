@@ -34,6 +34,13 @@ class ObjectPacker final : public SceneObjectSink, private ScriptSink {
     ObjectPacker(BlockChannel& channel, bool smoothFaces, const TaskProgress& task)
         : channel_(channel), block_(channel.emptyBuffer()), faces_(*this, smoothFaces), task_(task) {}
     void object(const SceneObject& o) override {
+        // Room for all of it first, so that a block of a huge object is not
+        // copied as it grows: a face statement is "f", three numbers of at
+        // most as many digits as the vertex count, each with a space, CR LF.
+        std::size_t digits = 1;
+        for (std::size_t v = o.vertices.size() / 3; v >= 10; v /= 10) ++digits;
+        block_.room(3 * sizeof(float) + 3 * sizeof(std::uint64_t) + o.vertices.size_bytes() +
+                    o.triangles.size() / 3 * (3 * digits + 7));
         append(o.colour, 3 * sizeof(float));
         const std::uint64_t vertexFloats = o.vertices.size();
         append(&vertexFloats, sizeof vertexFloats);
@@ -43,9 +50,7 @@ class ObjectPacker final : public SceneObjectSink, private ScriptSink {
         const std::uint64_t unknown[2] = {0, 0};
         append(unknown, sizeof unknown);
         const std::size_t textAt = block_.size();
-        // A shape of millions of faces takes a while to write: a cancel is
-        // seen within it. Room first, so the block is not copied as it grows.
-        block_.room(o.triangles.size() / 3 * 24);
+        // A shape of millions of faces takes a while to write: a cancel is seen within it.
         for (std::size_t at = 0; at < o.triangles.size(); at += kCheckedRun) {
             task_.throwIfCancelled();
             writeFaces(faces_, o.triangles.subspan(at, std::min(kCheckedRun, o.triangles.size() - at)));
