@@ -112,7 +112,7 @@ void Parser::parseBody(Node& node) {
     for (;;) {
         const Token t = tok_.next();
         if (t.kind == TokenKind::CloseBrace) return;
-        if (t.kind != TokenKind::Identifier) fail(t, node.def->hasChildren ? "a field name or a node" : "a field name");
+        if (t.kind != TokenKind::Identifier) fail(t, holdsNodes(node.def->kind) ? "a field name or a node" : "a field name");
         // A node may describe its own fields, for readers that do not know it.
         if (t.text == "fields" && tok_.peek().kind == TokenKind::OpenBracket) {
             tok_.next();
@@ -135,7 +135,7 @@ void Parser::parseBody(Node& node) {
         }
         if (t.text == "DEF" || t.text == "USE" || tok_.peek().kind == TokenKind::OpenBrace) {
             const Node* child = parseNodeStatement(t);
-            if (!node.def->hasChildren) {
+            if (!holdsNodes(node.def->kind)) {
                 warn(posOf(t), std::string(node.def->name) + " holds no nodes; " + std::string(t.text) + " skipped");
             } else if (child) {
                 node.children.push_back(child);
