@@ -1,0 +1,66 @@
+// What both VRML parsers read with: a tokenizer over one document, failures
+// and warnings placed in it, and the values both versions write alike.
+#pragma once
+
+#include "formats/vrml/scene_context.h"
+#include "formats/vrml/tokenizer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wrml::scene {
+
+class ValueParser {
+  public:
+    ValueParser(const ValueParser&) = delete;
+    ValueParser& operator=(const ValueParser&) = delete;
+
+  protected:
+    ValueParser(const TextDocument& doc, SceneContext& context);
+    ~ValueParser() = default;
+
+    [[noreturn]] void failAt(SourcePos pos, const std::string& message) const;
+    [[noreturn]] void fail(const Token& t, std::string_view expected) const;
+    void warn(SourcePos pos, std::string_view message);
+    /// Throws TaskCancelled once the read is cancelled.
+    void parsedTo(std::uint32_t offset) { sceneContext_.parsedTo(source_, offset); }
+
+    Token expectIdentifier(std::string_view what);
+    /// Skip the rest of a node's body after its "{", or of a list after its "[".
+    void skipBody();
+    void skipList();
+
+    /// TRUE or FALSE; VRML 1.0 (`digitsToo`) also writes 1 or 0.
+    bool readBool(bool digitsToo);
+    std::int32_t readInt();
+    template <typename Floats>
+    void readFloats(int count, Floats& out) {
+        float v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!tok_.readFloat(v)) fail(tok_.peek(), "a number");
+            out.push_back(v);
+        }
+    }
+    /// A list's integers after its "[", up to its "]", appended to `out`.
+    void readIntList(std::vector<std::int32_t>& out);
+    /// The same for numbers, `perValue` to a value: a last value short of
+    /// numbers is dropped with a warning, as a file cut short has one.
+    void readFloatList(std::vector<float>& out, std::size_t perValue);
+    /// An SFImage's width, height and components; its pixels are read past,
+    /// as nothing draws them.
+    std::array<std::int32_t, 3> readImage();
+
+    Tokenizer tok_;
+
+  private:
+    static void reportList(void* parser, std::uint32_t offset) { static_cast<ValueParser*>(parser)->parsedTo(offset); }
+
+    const TextDocument& source_;
+    SceneContext& sceneContext_;
+};
+
+} // namespace wrml::scene
