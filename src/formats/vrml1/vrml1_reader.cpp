@@ -369,12 +369,7 @@ class Reader {
     }
 
     void emit(const Node& node, const TextDocument& doc, const State& state, std::span<const float> points, bool clockwise) {
-        // A mirroring transform turns counter-clockwise faces clockwise.
-        if (clockwise != (state.transform.determinant() < 0)) {
-            for (std::size_t t = 0; t < mesh_.triangles.size(); t += 3) {
-                std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
-            }
-        }
+        windCounterClockwise(mesh_.triangles, clockwise, state.transform);
         if (!splitter_.write(writer_, state.diffuse.data(), points, mesh_, state.transform))
             warn(doc, node, std::string(node.def->name) +
                                 " skipped: its transforms put a point beyond the range of single-precision numbers");

@@ -338,12 +338,7 @@ class Flattener {
             return;
         }
         if (points.empty()) points = mesh_.points;
-        // A mirroring transform turns counter-clockwise faces clockwise.
-        if (ccw == (m.determinant() < 0)) {
-            for (std::size_t t = 0; t < mesh_.triangles.size(); t += 3) {
-                std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
-            }
-        }
+        windCounterClockwise(mesh_.triangles, !ccw, m);
         if (!splitter_.write(writer_, colour, points, mesh_, m))
             warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
     }
