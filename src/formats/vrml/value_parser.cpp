@@ -25,6 +25,16 @@ Token ValueParser::expectIdentifier(std::string_view what) {
     return t;
 }
 
+void ValueParser::expectNodeBody() {
+    const Token open = tok_.next();
+    if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
+}
+
+void ValueParser::skipUnknownNode(const Token& typeToken) {
+    warn({typeToken.offset, typeToken.line}, "unknown node type " + std::string(typeToken.text) + "; skipped");
+    skipBody();
+}
+
 void ValueParser::skipBody() {
     const Token t = tok_.skipNested();
     if (t.kind == TokenKind::End) fail(t, "\"}\" closing the node");

@@ -30,6 +30,10 @@ class ValueParser {
     void parsedTo(std::uint32_t offset) { sceneContext_.parsedTo(source_, offset); }
 
     Token expectIdentifier(std::string_view what);
+    /// The "{" after a node's type.
+    void expectNodeBody();
+    /// Warns of a node type neither table nor PROTO knows and skips its body.
+    void skipUnknownNode(const Token& typeToken);
     /// Skip the rest of a node's body after its "{", or of a list after its "[".
     void skipBody();
     void skipList();

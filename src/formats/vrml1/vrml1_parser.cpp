@@ -64,12 +64,10 @@ const Node* Parser::parseNode(const Token& typeToken) {
     const SourcePos pos = posOf(typeToken);
     if (depth_ >= kMaxNesting) failAt(pos, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
     parsedTo(pos.offset);
-    const Token open = tok_.next();
-    if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
+    expectNodeBody();
     const NodeDef* def = findNodeDef(typeToken.text);
     if (!def) {
-        warn(pos, "unknown node type " + std::string(typeToken.text) + "; skipped");
-        skipBody();
+        skipUnknownNode(typeToken);
         return nullptr;
     }
     Node& node = scene_.nodes.emplace_back();

@@ -214,14 +214,12 @@ const Node* Parser::parseNode(const Token& typeToken) {
     const SourcePos pos{typeToken.offset, typeToken.line};
     DepthGuard guard(*this, pos);
     parsedTo(pos.offset);
-    Token open = tok_.next();
-    if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
+    expectNodeBody();
 
     const ProtoDef* proto = findProto(typeToken.text);
     const NodeDef* def = proto ? nullptr : findNodeDef(typeToken.text);
     if (!proto && !def) {
-        warn(pos, "unknown node type " + std::string(typeToken.text) + "; skipped");
-        skipBody();
+        skipUnknownNode(typeToken);
         return nullptr;
     }
     Node& node = doc_.nodes.emplace_back();
