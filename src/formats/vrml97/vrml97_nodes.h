@@ -42,6 +42,9 @@ bool fieldTypeFromName(std::string_view name, FieldType& type);
 /// Number of floats in one value of a float-based type (SFVec3f: 3), else 0.
 int floatsPerValue(FieldType type);
 
+/// Geometry that a Shape makes faces of.
+inline bool makesFaces(NodeKind kind) { return kind >= NodeKind::IndexedFaceSet && kind <= NodeKind::QuadSet; }
+
 /// X3D's triangle and quad sets, read as face lists.
 inline bool isTriangleSet(NodeKind kind) { return kind >= NodeKind::IndexedTriangleSet && kind <= NodeKind::QuadSet; }
 
