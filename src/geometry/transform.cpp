@@ -3,6 +3,7 @@
 #include "geometry/angles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace wrml::scene {
 
@@ -33,21 +34,9 @@ bool Affine::isIdentity() const {
     return true;
 }
 
-Affine translation(double x, double y, double z) {
-    Affine a;
-    a.m[0][3] = x;
-    a.m[1][3] = y;
-    a.m[2][3] = z;
-    return a;
-}
+Affine translation(double x, double y, double z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }
 
-Affine scaling(double x, double y, double z) {
-    Affine a;
-    a.m[0][0] = x;
-    a.m[1][1] = y;
-    a.m[2][2] = z;
-    return a;
-}
+Affine scaling(double x, double y, double z) { return {{{x, 0, 0, 0}, {0, y, 0, 0}, {0, 0, z, 0}}}; }
 
 Affine rotation(double x, double y, double z, double angle) {
     const double len = std::sqrt(x * x + y * y + z * z);
@@ -77,6 +66,11 @@ Affine transformMatrix(const float* t, const float* c, const float* r, const flo
     return translation(t[0], t[1], t[2]) * translation(c[0], c[1], c[2]) *
            rotation(r[0], r[1], r[2], r[3]) * so * scaling(s[0], s[1], s[2]) * soInverse *
            translation(-double{c[0]}, -double{c[1]}, -double{c[2]});
+}
+
+void windCounterClockwise(std::vector<std::int32_t>& triangles, bool clockwise, const Affine& placed) {
+    if (clockwise == (placed.determinant() < 0)) return;
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) std::swap(triangles[t + 1], triangles[t + 2]);
 }
 
 } // namespace wrml::scene

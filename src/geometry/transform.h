@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace wrml::scene {
 
@@ -38,10 +40,20 @@ Affine scaling(double x, double y, double z);
 /// Rotation by `angle` radians about (x, y, z); identity for a zero axis.
 Affine rotation(double x, double y, double z, double angle);
 
+/// A transform's parts where a file leaves them out: no move, no turn, no scale.
+inline constexpr float kNoTranslation[3] = {0, 0, 0};
+inline constexpr float kNoRotation[4] = {0, 0, 1, 0};
+inline constexpr float kNoScale[3] = {1, 1, 1};
+
 /// The Transform node's matrix: T * C * R * SR * S * -SR * -C, with
 /// translation, center (3 each), rotation, scaleOrientation (axis + angle)
 /// and scale (3).
 Affine transformMatrix(const float* translation, const float* center, const float* rotation,
                        const float* scaleOrientation, const float* scale);
+
+/// Turns `triangles` (three corners each) to run counter-clockwise once
+/// placed by `placed`, from clockwise when `clockwise`: a mirroring
+/// transform turns counter-clockwise faces clockwise.
+void windCounterClockwise(std::vector<std::int32_t>& triangles, bool clockwise, const Affine& placed);
 
 } // namespace wrml::scene

@@ -449,6 +449,19 @@ TEST(SceneReader, UnknownNodesAndFieldsAreSkippedWithWarnings) {
     EXPECT_EQ(r.warnings, expected);
 }
 
+TEST(SceneReader, ValuesCutShortLoseTheirLastValueOrTheirField) {
+    const auto r = read(
+        "Shape { appearance Appearance { texture PixelTexture { image 100000 100000 1 } } geometry IndexedFaceSet {\r\n"
+        "  coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, 5 5] } coordIndex [0 1 2] } }\r\n"
+        "Shape { appearance Appearance { texture PixelTexture { image 1 2 1 0xFF 0 } } geometry Box { } }\r\n");
+    ASSERT_EQ(r.objects.size(), 2u);
+    EXPECT_EQ(r.objects[0].points.size(), 3u);
+    const std::vector<std::string> expected = {
+        "line 2, column 56: PixelTexture image skipped: \"}\" where an image size that fits the file was expected",
+        "line 3, column 29: 11 numbers do not make whole values of 3; the last value is dropped"};
+    EXPECT_EQ(r.warnings, expected);
+}
+
 TEST(SceneReader, ScriptsRoutesSensorsAndInterpolatorsPlayNoPart) {
     const auto r = read(
         "DEF T Transform { children [" + kTriangle + "DEF K TouchSensor { }\r\n"

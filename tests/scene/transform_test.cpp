@@ -49,6 +49,24 @@ TEST(Transform, MirroringHasNegativeDeterminant) {
     EXPECT_TRUE(rotation(0, 0, 0, 1).isIdentity());
 }
 
+TEST(Transform, FacesComeOutCounterClockwiseWhereverPlaced) {
+    const std::vector<std::int32_t> ccw = {0, 1, 2, 3, 4, 5}, cw = {0, 2, 1, 3, 5, 4};
+    const Affine mirror = scaling(1, -1, 1), turn = rotation(0, 0, 1, 2);
+    const struct {
+        std::vector<std::int32_t> triangles;
+        bool clockwise;
+        const Affine& placed;
+        std::vector<std::int32_t> expected;
+    } cases[] = {
+        {ccw, false, turn, ccw}, {cw, true, turn, ccw}, {ccw, false, mirror, cw}, {cw, true, mirror, cw},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> t = c.triangles;
+        windCounterClockwise(t, c.clockwise, c.placed);
+        EXPECT_EQ(t, c.expected) << "clockwise " << c.clockwise << ", mirrored " << (&c.placed == &mirror);
+    }
+}
+
 } // namespace
 } // namespace wrml::scene
 

@@ -286,6 +286,8 @@ TEST(Vrml1Reader, FacesThatCannotBeDrawnAreWarned) {
         {"MaterialBinding { value PER_SIDE } Cube { }",
          "line 2, column 1: MaterialBinding value PER_SIDE is unknown; DEFAULT used\n", 12},
         {"Cone { parts ( SIDES | TOP ) }", "line 2, column 1: Cone has no part TOP; ignored\n", 32},
+        {"Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 7 ] } IndexedFaceSet { coordIndex [ 0 1 2 ] }",
+         "line 2, column 23: 10 numbers do not make whole values of 3; the last value is dropped\n", 1},
     };
     for (const Case& c : cases) {
         const SceneRead r = read(c.body);
@@ -322,6 +324,7 @@ TEST(Vrml1Reader, TextThatCannotBeReadNamesItsPlace) {
         {"DEF A { }", "line 2, column 7: \"{\" where a node type after DEF A was expected"},
         {"Texture2 { image 1 1 }", "line 2, column 22: \"}\" where the width, height and components of an "
                                    "image was expected"},
+        {"Texture2 { image 100000 100000 1 }", "line 2, column 34: \"}\" where an image size that fits the file was expected"},
         {"NewThing { a [ 1 2 }", "line 2, column 21: the end of the file where \"}\" closing the node was expected"},
         {"Info { string \"open }", "line 2, column 15: string without its closing quotation mark"},
     };

@@ -1,7 +1,5 @@
 #include "formats/vrml1/vrml1_nodes.h"
 
-#include <algorithm>
-
 namespace wrml::scene::vrml1 {
 
 namespace {
@@ -70,11 +68,11 @@ constexpr NodeDef kNodes[] = {
     {"Cylinder", K::Cylinder, kCylinder},
     {"DirectionalLight", K::Other, kDirectionalLight},
     {"FontStyle", K::Other, kFontStyle},
-    {"Group", K::Group, {}, true},
+    {"Group", K::Group, {}},
     {"IndexedFaceSet", K::IndexedFaceSet, kIndexedSet},
     {"IndexedLineSet", K::NoFaces, kIndexedSet},
     {"Info", K::Other, kInfo},
-    {"LOD", K::LOD, kLOD, true},
+    {"LOD", K::LOD, kLOD},
     {"Material", K::Material, kMaterial},
     {"MaterialBinding", K::MaterialBinding, kBinding},
     {"MatrixTransform", K::MatrixTransform, kMatrixTransform},
@@ -86,44 +84,27 @@ constexpr NodeDef kNodes[] = {
     {"PointSet", K::NoFaces, kPointSet},
     {"Rotation", K::Rotation, kRotation},
     {"Scale", K::Scale, kScale},
-    {"Separator", K::Separator, kSeparator, true},
+    {"Separator", K::Separator, kSeparator},
     {"ShapeHints", K::ShapeHints, kShapeHints},
     {"Sphere", K::Sphere, kSphere},
     {"SpotLight", K::Other, kSpotLight},
-    {"Switch", K::Switch, kSwitch, true},
+    {"Switch", K::Switch, kSwitch},
     {"Texture2", K::Other, kTexture2},
     {"Texture2Transform", K::Other, kTexture2Transform},
     {"TextureCoordinate2", K::Other, kTextureCoordinate2},
     {"Transform", K::Transform, kTransform},
-    {"TransformSeparator", K::TransformSeparator, {}, true},
+    {"TransformSeparator", K::TransformSeparator, {}},
     {"Translation", K::Translation, kTranslation},
     // An anchor's link plays no part in a static scene; its children do.
-    {"WWWAnchor", K::Separator, kWWWAnchor, true},
+    {"WWWAnchor", K::Separator, kWWWAnchor},
     {"WWWInline", K::WWWInline, kWWWInline},
 };
 
-constexpr bool sortedByName() {
-    for (std::size_t i = 1; i < std::size(kNodes); ++i) {
-        if (!(kNodes[i - 1].name < kNodes[i].name)) return false;
-    }
-    return true;
-}
-static_assert(sortedByName());
+static_assert(sortedByName(kNodes));
 
 } // namespace
 
-int NodeDef::findField(std::string_view fieldName) const {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name == fieldName) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-const NodeDef* findNodeDef(std::string_view name) {
-    const auto* it = std::lower_bound(std::begin(kNodes), std::end(kNodes), name,
-                                      [](const NodeDef& d, std::string_view n) { return d.name < n; });
-    return it != std::end(kNodes) && it->name == name ? it : nullptr;
-}
+const NodeDef* findNodeDef(std::string_view name) { return namedIn(kNodes, name); }
 
 int floatsPerValue(FieldType type) {
     switch (type) {

@@ -2,8 +2,9 @@
 // types, so that any node can be parsed generically and an unknown one skipped.
 #pragma once
 
+#include "formats/vrml/node_table.h"
+
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace wrml::scene::vrml1 {
@@ -23,20 +24,11 @@ enum class NodeKind : std::uint8_t {
     NoFaces // geometry without faces: lines and points
 };
 
-struct FieldDef {
-    std::string_view name;
-    FieldType type;
-};
+using FieldDef = FieldDefOf<FieldType>;
+using NodeDef = NodeDefOf<NodeKind, FieldType>;
 
-struct NodeDef {
-    std::string_view name;
-    NodeKind kind;
-    std::span<const FieldDef> fields;
-    bool hasChildren = false;
-
-    /// Index of the field called `name`, or -1.
-    int findField(std::string_view fieldName) const;
-};
+/// Whether nodes of the kind hold child nodes in their body.
+inline bool holdsNodes(NodeKind kind) { return kind >= NodeKind::Separator && kind <= NodeKind::LOD; }
 
 /// The built-in node type called `name` (case-sensitive), or nullptr.
 const NodeDef* findNodeDef(std::string_view name);

@@ -11,6 +11,7 @@
 #include "geometry/transform.h"
 #include "io/utf8_path.h"
 #include "formats/vrml1/vrml1_faces.h"
+#include "formats/vrml1/vrml1_fields.h"
 #include "formats/vrml1/vrml1_parser.h"
 #include "formats/vrml1/vrml1_triangle_count.h"
 
@@ -31,21 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const float kDefaultDiffuse[3] = {0.8f, 0.8f, 0.8f};
-const float kOrigin[3] = {0, 0, 0};
 
-constexpr std::array<std::string_view, 8> kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",
-                                                       "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED",
-                                                       "PER_VERTEX", "PER_VERTEX_INDEXED"};
 constexpr std::array<std::string_view, 3> kOrderings = {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"};
-
-// Parts of Cone and Cylinder, in the order PER_PART gives them materials.
-enum Part : unsigned { Sides = 1, Top = 2, Bottom = 4 };
-struct PartName {
-    std::string_view name;
-    unsigned bit;
-};
-constexpr PartName kConeParts[] = {{"SIDES", Sides}, {"BOTTOM", Bottom}};
-constexpr PartName kCylinderParts[] = {{"SIDES", Sides}, {"TOP", Top}, {"BOTTOM", Bottom}};
 
 // The traversal state that shapes draw with; a Separator restores it.
 struct State {
@@ -80,49 +68,26 @@ class Reader {
         context_.warn(doc, node.pos, message);
     }
 
-    static const float* floats(const Node& n, std::string_view name, std::size_t count, const float* fallback) {
-        const Value* v = n.find(name);
-        return v && v->floats.size() >= count ? v->floats.data() : fallback;
-    }
-    static float number(const Node& n, std::string_view name, float fallback) { return *floats(n, name, 1, &fallback); }
-    static std::span<const std::int32_t> ints(const Node& n, std::string_view name) {
-        const Value* v = n.find(name);
-        return v ? std::span<const std::int32_t>(v->ints) : std::span<const std::int32_t>();
-    }
-
-    // The index in `names` of the enum field's value; `fallback` when it is
-    // not set, or (with a warning) not one of them.
+    // The choice `chosen` finds, or (with a warning) `fallback` for a value that is none of `names`.
     template <std::size_t N>
     std::size_t choice(const Node& n, const TextDocument& doc, std::string_view field,
                        const std::array<std::string_view, N>& names, std::size_t fallback) {
-        const Value* v = n.find(field);
-        if (!v || v->words.empty()) return fallback;
-        const auto it = std::find(names.begin(), names.end(), v->words.front());
-        if (it != names.end()) return static_cast<std::size_t>(it - names.begin());
-        warn(doc, n, std::string(n.def->name) + " " + std::string(field) + " " + v->words.front() +
+        if (const std::optional<std::size_t> c = chosen(n, field, names, fallback)) return *c;
+        warn(doc, n, std::string(n.def->name) + " " + std::string(field) + " " + n.find(field)->words.front() +
                          " is unknown; " + std::string(names[fallback]) + " used");
         return fallback;
     }
 
     unsigned parts(const Node& n, const TextDocument& doc, std::span<const PartName> names) {
-        unsigned all = 0;
-        for (const PartName& p : names) all |= p.bit;
-        const Value* v = n.find("parts");
-        if (!v) return all;
-        unsigned bits = 0;
-        for (const std::string& w : v->words) {
-            const auto it = std::find_if(names.begin(), names.end(), [&](const PartName& p) { return p.name == w; });
-            if (w == "ALL") bits |= all;
-            else if (it != names.end()) bits |= it->bit;
-            else warn(doc, n, std::string(n.def->name) + " has no part " + w + "; ignored");
-        }
-        return bits;
+        return partBits(n, names, [&](const std::string& w) {
+            warn(doc, n, std::string(n.def->name) + " has no part " + w + "; ignored");
+        });
     }
 
     // --- traversal -------------------------------------------------------------------
 
     void children(const Node& node, const TextDocument& doc, State& state, int depth) {
-        for (const Node* child : node.children) visit(*child, doc, state, depth + 1);
+        for (const Node* child : visitedChildren(node)) visit(*child, doc, state, depth + 1);
     }
 
     void visit(const Node& node, const TextDocument& doc, State& state, int depth) {
@@ -136,32 +101,20 @@ class Reader {
             children(node, doc, inner, depth);
             break;
         }
-        case NodeKind::Group: children(node, doc, state, depth); break;
+        case NodeKind::Group:
+        case NodeKind::Switch:
+        case NodeKind::LOD: children(node, doc, state, depth); break;
         case NodeKind::TransformSeparator: {
             const Affine saved = state.transform;
             children(node, doc, state, depth);
             state.transform = saved;
             break;
         }
-        case NodeKind::Switch: {
-            const std::span<const std::int32_t> which = ints(node, "whichChild");
-            const std::int32_t w = which.empty() ? -1 : which.front();
-            if (w == -3) children(node, doc, state, depth);
-            else if (w >= 0 && static_cast<std::size_t>(w) < node.children.size())
-                visit(*node.children[static_cast<std::size_t>(w)], doc, state, depth + 1);
-            break;
-        }
-        // Without a viewer the most detailed level is the one to keep.
-        case NodeKind::LOD:
-            if (!node.children.empty()) visit(*node.children.front(), doc, state, depth + 1);
-            break;
         case NodeKind::WWWInline: inlineFile(node, doc, state, depth); break;
-        case NodeKind::Coordinate3: {
-            const Value* v = node.find("point");
-            state.points = v ? std::span<const float>(v->floats) : std::span<const float>(kOrigin);
+        case NodeKind::Coordinate3:
+            state.points = coordinatePoints(node);
             state.hasPoints = true;
             break;
-        }
         case NodeKind::Material: {
             const Value* v = node.find("diffuseColor");
             state.diffuse = v && v->floats.size() >= 3 ? std::span<const float>(v->floats)
@@ -169,36 +122,14 @@ class Reader {
             break;
         }
         case NodeKind::MaterialBinding:
-            state.binding = static_cast<Binding>(choice(node, doc, "value", kBindings, 0));
+            state.binding = static_cast<Binding>(choice(node, doc, "value", kBindingNames, 0));
             break;
         case NodeKind::ShapeHints: state.clockwise = choice(node, doc, "vertexOrdering", kOrderings, 0) == 1; break;
-        case NodeKind::Transform: {
-            static const float zero3[3] = {0, 0, 0}, one3[3] = {1, 1, 1}, noRotation[4] = {0, 0, 1, 0};
-            state.transform = state.transform *
-                              transformMatrix(floats(node, "translation", 3, zero3), floats(node, "center", 3, zero3),
-                                              floats(node, "rotation", 4, noRotation),
-                                              floats(node, "scaleOrientation", 4, noRotation),
-                                              floats(node, "scaleFactor", 3, one3));
-            break;
-        }
-        case NodeKind::Translation: {
-            const float* t = floats(node, "translation", 3, kOrigin);
-            state.transform = state.transform * translation(t[0], t[1], t[2]);
-            break;
-        }
-        case NodeKind::Rotation: {
-            static const float noRotation[4] = {0, 0, 1, 0};
-            const float* r = floats(node, "rotation", 4, noRotation);
-            state.transform = state.transform * rotation(r[0], r[1], r[2], r[3]);
-            break;
-        }
-        case NodeKind::Scale: {
-            static const float one3[3] = {1, 1, 1};
-            const float* s = floats(node, "scaleFactor", 3, one3);
-            state.transform = state.transform * scaling(s[0], s[1], s[2]);
-            break;
-        }
-        case NodeKind::MatrixTransform: state.transform = state.transform * matrixOf(node); break;
+        case NodeKind::Transform:
+        case NodeKind::Translation:
+        case NodeKind::Rotation:
+        case NodeKind::Scale:
+        case NodeKind::MatrixTransform: state.transform = state.transform * *transformOf(node); break;
         case NodeKind::IndexedFaceSet: faceSet(node, doc, state); break;
         case NodeKind::Cube:
         case NodeKind::Sphere:
@@ -207,17 +138,6 @@ class Reader {
         case NodeKind::NoFaces: warn(doc, node, std::string(node.def->name) + " has no faces; skipped"); break;
         case NodeKind::Other: break;
         }
-    }
-
-    // Points are row vectors there, so the translation is the last row.
-    static Affine matrixOf(const Node& node) {
-        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const float* f = floats(node, "matrix", 16, identity);
-        Affine a;
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 4; ++c) a.m[r][c] = f[4 * c + r];
-        }
-        return a;
     }
 
     // The file's state changes stay inside it, as a Separator's would.
@@ -369,12 +289,7 @@ class Reader {
     }
 
     void emit(const Node& node, const TextDocument& doc, const State& state, std::span<const float> points, bool clockwise) {
-        // A mirroring transform turns counter-clockwise faces clockwise.
-        if (clockwise != (state.transform.determinant() < 0)) {
-            for (std::size_t t = 0; t < mesh_.triangles.size(); t += 3) {
-                std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
-            }
-        }
+        windCounterClockwise(mesh_.triangles, clockwise, state.transform);
         if (!splitter_.write(writer_, state.diffuse.data(), points, mesh_, state.transform))
             warn(doc, node, std::string(node.def->name) +
                                 " skipped: its transforms put a point beyond the range of single-precision numbers");

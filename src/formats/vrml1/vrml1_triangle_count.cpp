@@ -2,6 +2,7 @@
 
 #include "formats/vrml/scene_context.h"
 #include "formats/vrml1/vrml1_faces.h"
+#include "formats/vrml1/vrml1_fields.h"
 #include "formats/vrml1/vrml1_parser.h"
 #include "geometry/mesh_writer.h"
 #include "geometry/triangle_budget.h"
@@ -30,16 +31,7 @@ namespace {
 
 namespace v1 {
 
-using vrml1::Binding;
-using vrml1::Node;
-using vrml1::NodeKind;
-using vrml1::Value;
-
-const float kOrigin[3] = {0, 0, 0};
-constexpr std::array<std::string_view, 8> kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",
-                                                       "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED",
-                                                       "PER_VERTEX", "PER_VERTEX_INDEXED"};
-enum PartBit : unsigned { Sides = 1, Top = 2, Bottom = 4 };
+using namespace vrml1;
 
 // The traversal state a node's count depends on (the transform only moves
 // points, and so comes in through Count::reach).
@@ -86,67 +78,6 @@ struct Result {
     Count count;
     Effect effect;
 };
-
-const float* floats(const Node& n, std::string_view name, std::size_t count, const float* fallback) {
-    const Value* v = n.find(name);
-    return v && v->floats.size() >= count ? v->floats.data() : fallback;
-}
-float number(const Node& n, std::string_view name, float fallback) { return *floats(n, name, 1, &fallback); }
-
-// The children the reader visits, in its order.
-std::span<const Node* const> visitedChildren(const Node& node) {
-    const std::span<const Node* const> all(node.children);
-    switch (node.def->kind) {
-    case NodeKind::Separator:
-    case NodeKind::Group:
-    case NodeKind::TransformSeparator: return all;
-    case NodeKind::Switch: {
-        const Value* v = node.find("whichChild");
-        const std::int32_t w = v && !v->ints.empty() ? v->ints.front() : -1;
-        if (w == -3) return all;
-        if (w >= 0 && static_cast<std::size_t>(w) < all.size()) return all.subspan(static_cast<std::size_t>(w), 1);
-        return {};
-    }
-    case NodeKind::LOD: return all.first(std::min<std::size_t>(all.size(), 1));
-    // A WWWInline's file is read only as the reader reaches it: left to the
-    // writer's count, as in VRML97.
-    default: return {};
-    }
-}
-
-// What the node does to the transform for the nodes after it, if anything.
-std::optional<Affine> transformOf(const Node& node) {
-    static const float zero3[3] = {0, 0, 0}, one3[3] = {1, 1, 1}, noRotation[4] = {0, 0, 1, 0};
-    switch (node.def->kind) {
-    case NodeKind::Transform:
-        return transformMatrix(floats(node, "translation", 3, zero3), floats(node, "center", 3, zero3),
-                               floats(node, "rotation", 4, noRotation), floats(node, "scaleOrientation", 4, noRotation),
-                               floats(node, "scaleFactor", 3, one3));
-    case NodeKind::Translation: {
-        const float* t = floats(node, "translation", 3, kOrigin);
-        return translation(t[0], t[1], t[2]);
-    }
-    case NodeKind::Rotation: {
-        const float* r = floats(node, "rotation", 4, noRotation);
-        return rotation(r[0], r[1], r[2], r[3]);
-    }
-    case NodeKind::Scale: {
-        const float* s = floats(node, "scaleFactor", 3, one3);
-        return scaling(s[0], s[1], s[2]);
-    }
-    case NodeKind::MatrixTransform: {
-        // Row vectors there: the translation is the last row.
-        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const float* f = floats(node, "matrix", 16, identity);
-        Affine a;
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 4; ++c) a.m[r][c] = f[4 * c + r];
-        }
-        return a;
-    }
-    default: return std::nullopt;
-    }
-}
 
 class Counter {
   public:
@@ -215,21 +146,14 @@ class Counter {
             if (node.def->kind == NodeKind::TransformSeparator) r.effect.moves = false;
             break;
         }
-        case NodeKind::Coordinate3: {
-            const Value* v = node.find("point");
+        case NodeKind::Coordinate3:
             r.effect.setsPoints = true;
-            r.effect.points = v ? std::span<const float>(v->floats) : std::span<const float>(kOrigin);
+            r.effect.points = coordinatePoints(node);
             break;
-        }
-        case NodeKind::MaterialBinding: {
-            const Value* v = node.find("value");
+        case NodeKind::MaterialBinding:
             r.effect.setsBinding = true;
-            if (v && !v->words.empty()) {
-                const auto it = std::find(kBindings.begin(), kBindings.end(), v->words.front());
-                if (it != kBindings.end()) r.effect.binding = static_cast<Binding>(it - kBindings.begin());
-            }
+            r.effect.binding = static_cast<Binding>(chosen(node, "value", kBindingNames, 0).value_or(0));
             break;
-        }
         case NodeKind::IndexedFaceSet: r.count = faceSet(node, state); break;
         case NodeKind::Cube:
         case NodeKind::Sphere:
@@ -247,26 +171,13 @@ class Counter {
 
     Count faceSet(const Node& node, const State& state) {
         if (!state.hasPoints) return shapeCount(0, false, {});
-        const Value* v = node.find("coordIndex");
-        const std::span<const std::int32_t> index = v ? std::span<const std::int32_t>(v->ints) : std::span<const std::int32_t>();
+        const std::span<const std::int32_t> index = ints(node, "coordIndex");
         budget_.spend(index.size());
         const bool coloured = state.binding != Binding::Default && state.binding != Binding::Overall;
         return shapeCount(faceListTriangles(index, static_cast<std::int64_t>(state.points.size() / 3)), coloured, [&] {
             budget_.spend(state.points.size());
             return farthest(state.points);
         });
-    }
-
-    static unsigned parts(const Node& n, unsigned all, std::span<const std::pair<std::string_view, unsigned>> names) {
-        const Value* v = n.find("parts");
-        if (!v) return all;
-        unsigned bits = 0;
-        for (const std::string& w : v->words) {
-            if (w == "ALL") bits |= all;
-            for (const auto& [name, bit] : names)
-                if (name == w) bits |= bit;
-        }
-        return bits;
     }
 
     static Count primitive(const Node& node, const State& state) {
@@ -283,14 +194,12 @@ class Counter {
         }
         case NodeKind::Sphere: return shapeCount(kSphereTriangles, false, {});
         case NodeKind::Cone: {
-            static const std::pair<std::string_view, unsigned> names[] = {{"SIDES", Sides}, {"BOTTOM", Bottom}};
-            const unsigned bits = parts(node, Sides | Bottom, names);
+            const unsigned bits = partBits(node, kConeParts, [](const std::string&) {});
             makeCone(number(node, "bottomRadius", 1), number(node, "height", 2), bits & Sides, bits & Bottom, mesh);
             break;
         }
         case NodeKind::Cylinder: {
-            static const std::pair<std::string_view, unsigned> names[] = {{"SIDES", Sides}, {"TOP", Top}, {"BOTTOM", Bottom}};
-            const unsigned bits = parts(node, Sides | Top | Bottom, names);
+            const unsigned bits = partBits(node, kCylinderParts, [](const std::string&) {});
             makeCylinder(number(node, "radius", 1), number(node, "height", 2), bits & Sides, bits & Top, bits & Bottom,
                          mesh);
             break;

@@ -1,6 +1,7 @@
 #include "formats/vrml97/vrml97_flattener.h"
 
 #include "formats/vrml/inlined_format.h"
+#include "formats/vrml97/vrml97_fields.h"
 #include "formats/vrml97/vrml97_format.h"
 
 #include "geometry/colour_split.h"
@@ -31,15 +32,12 @@ struct Env {
     const Document* doc = nullptr;
 };
 
-struct Bound {
-    const FieldValue* value = nullptr;
-    const Env* env = nullptr;
-};
+using Bound = BoundField<Env>;
 
 const float kWhite[3] = {1, 1, 1};
 const float kDefaultDiffuse[3] = {0.8f, 0.8f, 0.8f};
 
-class Flattener {
+class Flattener : Vrml97FieldReads<Flattener, Env> {
   public:
     Flattener(Vrml97Context& context, MeshWriter& writer) : context_(context), writer_(writer) {}
 
@@ -51,6 +49,8 @@ class Flattener {
     }
 
   private:
+    friend class Vrml97FieldReads<Flattener, Env>;
+
     void warn(const Env* env, const Node* node, std::string_view message) {
         context_.warn(*env->doc, node->pos, message);
     }
@@ -83,40 +83,6 @@ class Flattener {
         return it->second;
     }
 
-    Bound field(const Node* node, const Env* env, std::string_view name) {
-        const int index = node->def->findField(name);
-        const FieldValue* v = node->find(index);
-        if (!v) return {nullptr, env};
-        if (v->isField >= 0) return resolveIs(v->isField, env);
-        return {v, env};
-    }
-
-    bool boolField(const Node* node, const Env* env, std::string_view name, bool fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && !b.value->ints.empty() ? b.value->ints[0] != 0 : fallback;
-    }
-    std::int32_t intField(const Node* node, const Env* env, std::string_view name, std::int32_t fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && !b.value->ints.empty() ? b.value->ints[0] : fallback;
-    }
-    const float* floatsField(const Node* node, const Env* env, std::string_view name, std::size_t count,
-                             const float* fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && b.value->floats.size() >= count ? b.value->floats.data() : fallback;
-    }
-    float floatField(const Node* node, const Env* env, std::string_view name, float fallback) {
-        const float* f = floatsField(node, env, name, 1, nullptr);
-        return f ? *f : fallback;
-    }
-    std::span<const float> floatList(const Node* node, const Env* env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        return b.value ? std::span<const float>(b.value->floats) : std::span<const float>();
-    }
-    std::span<const std::int32_t> intList(const Node* node, const Env* env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        return b.value ? std::span<const std::int32_t>(b.value->ints) : std::span<const std::int32_t>();
-    }
-
     // A node as its built-in type: PROTO instances are replaced by the first
     // node of their body, walked with the instance's field values.
     const Node* expand(const Node* node, const Env*& env) {
@@ -140,13 +106,6 @@ class Flattener {
         return node;
     }
 
-    const Node* nodeField(const Node* node, const Env*& env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        if (!b.value || b.value->nodes.empty()) return nullptr;
-        env = b.env;
-        return expand(b.value->nodes.front(), env);
-    }
-
     // --- traversal -------------------------------------------------------------------
 
     void visitChildren(const Node* node, const Env* env, std::string_view name, const Affine& m, int depth) {
@@ -165,16 +124,7 @@ class Flattener {
         node = expand(node, env);
         if (!node) return;
         switch (node->def->kind) {
-        case NodeKind::Transform: {
-            static const float zero3[3] = {0, 0, 0}, one3[3] = {1, 1, 1}, noRotation[4] = {0, 0, 1, 0};
-            const Affine local = transformMatrix(
-                floatsField(node, env, "translation", 3, zero3), floatsField(node, env, "center", 3, zero3),
-                floatsField(node, env, "rotation", 4, noRotation),
-                floatsField(node, env, "scaleOrientation", 4, noRotation),
-                floatsField(node, env, "scale", 3, one3));
-            visitChildren(node, env, "children", m * local, depth);
-            break;
-        }
+        case NodeKind::Transform: visitChildren(node, env, "children", m * transformOf(node, env), depth); break;
         case NodeKind::Group:
         case NodeKind::Anchor:
         case NodeKind::Billboard:
@@ -197,22 +147,10 @@ class Flattener {
         case NodeKind::IndexedLineSet:
         case NodeKind::PointSet:
         case NodeKind::Text: warn(env, node, std::string(node->def->name) + " has no faces; skipped"); break;
-        case NodeKind::IndexedFaceSet:
-        case NodeKind::IndexedTriangleSet:
-        case NodeKind::TriangleSet:
-        case NodeKind::IndexedTriangleFanSet:
-        case NodeKind::IndexedTriangleStripSet:
-        case NodeKind::IndexedQuadSet:
-        case NodeKind::QuadSet:
-        case NodeKind::Box:
-        case NodeKind::Sphere:
-        case NodeKind::Cone:
-        case NodeKind::Cylinder:
-        case NodeKind::ElevationGrid:
-        case NodeKind::Extrusion:
-            warn(env, node, std::string(node->def->name) + " is not inside a Shape; skipped");
+        default: // lights, sensors, interpolators, scripts, bindables... draw nothing
+            if (makesFaces(node->def->kind))
+                warn(env, node, std::string(node->def->name) + " is not inside a Shape; skipped");
             break;
-        default: break; // lights, sensors, interpolators, scripts, bindables...
         }
     }
 
@@ -313,14 +251,10 @@ class Flattener {
             elevationGrid(geometry, gEnv);
             break;
         case NodeKind::Extrusion: {
-            static const float spine[6] = {0, 0, 0, 0, 1, 0};
-            static const float square[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
             ccw = boolField(geometry, gEnv, "ccw", true);
             ExtrusionFields f;
-            const Bound s = field(geometry, gEnv, "spine");
-            f.spine = s.value ? std::span<const float>(s.value->floats) : std::span<const float>(spine);
-            const Bound c = field(geometry, gEnv, "crossSection");
-            f.crossSection = c.value ? std::span<const float>(c.value->floats) : std::span<const float>(square);
+            f.spine = floatList(geometry, gEnv, "spine", kExtrusionSpine);
+            f.crossSection = floatList(geometry, gEnv, "crossSection", kExtrusionCrossSection);
             f.scale = floatList(geometry, gEnv, "scale");
             f.orientation = floatList(geometry, gEnv, "orientation");
             f.beginCap = boolField(geometry, gEnv, "beginCap", true);
@@ -338,23 +272,16 @@ class Flattener {
             return;
         }
         if (points.empty()) points = mesh_.points;
-        // A mirroring transform turns counter-clockwise faces clockwise.
-        if (ccw == (m.determinant() < 0)) {
-            for (std::size_t t = 0; t < mesh_.triangles.size(); t += 3) {
-                std::swap(mesh_.triangles[t + 1], mesh_.triangles[t + 2]);
-            }
-        }
+        windCounterClockwise(mesh_.triangles, !ccw, m);
         if (!splitter_.write(writer_, colour, points, mesh_, m))
             warn(env, node, "Shape skipped: its transforms put a point beyond the range of single-precision numbers");
     }
 
     // The points of a face set's Coordinate node; none (with a warning) when it has no such node.
     std::optional<std::span<const float>> coordinates(const Node* node, const Env* env) {
-        const Env* cEnv = env;
-        const Node* coord = nodeField(node, cEnv, "coord");
-        if (coord && coord->def->kind == NodeKind::Coordinate) return floatList(coord, cEnv, "point");
-        warn(env, node, std::string(node->def->name) + " has no Coordinate node; skipped");
-        return std::nullopt;
+        const auto points = coordinatePoints(node, env);
+        if (!points) warn(env, node, std::string(node->def->name) + " has no Coordinate node; skipped");
+        return points;
     }
 
     std::span<const float> indexedFaceSet(const Node* node, const Env* env) {
@@ -370,38 +297,9 @@ class Flattener {
         const auto found = coordinates(node, env);
         if (!found) return {};
         const std::span<const float> points = *found;
-        const NodeKind kind = node->def->kind;
-        const bool indexed = kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet;
-        const std::span<const std::int32_t> index = indexed ? intList(node, env, "index") : std::span<const std::int32_t>();
-        const std::size_t count = indexed ? index.size() : points.size() / 3;
-        const auto corner = [&](std::size_t k) { return indexed ? index[k] : static_cast<std::int32_t>(k); };
-        auto& list = faceList_;
-        list.clear();
-        if (kind == NodeKind::IndexedTriangleFanSet || kind == NodeKind::IndexedTriangleStripSet) {
-            // Fans and strips end at -1 (or at the end of the list).
-            for (std::size_t start = 0; start < count;) {
-                std::size_t end = start;
-                while (end < count && corner(end) != -1) ++end;
-                for (std::size_t k = start; k + 2 < end; ++k) {
-                    if (kind == NodeKind::IndexedTriangleFanSet) {
-                        list.insert(list.end(), {corner(start), corner(k + 1), corner(k + 2), -1});
-                    } else if ((k - start) % 2 == 0) {
-                        list.insert(list.end(), {corner(k), corner(k + 1), corner(k + 2), -1});
-                    } else {
-                        // Every other triangle of a strip runs the other way round.
-                        list.insert(list.end(), {corner(k + 1), corner(k), corner(k + 2), -1});
-                    }
-                }
-                start = end + 1;
-            }
-        } else {
-            const std::size_t n = kind == NodeKind::IndexedQuadSet || kind == NodeKind::QuadSet ? 4 : 3;
-            for (std::size_t k = 0; k + n <= count; k += n) {
-                for (std::size_t c = 0; c < n; ++c) list.push_back(corner(k + c));
-                list.push_back(-1);
-            }
-        }
-        faces(node, env, points, list, {});
+        faceList_.clear();
+        appendTriangleSetFaces(node->def->kind, triangleSetIndex(node, env), points.size() / 3, faceList_);
+        faces(node, env, points, faceList_, {});
         return points;
     }
 
@@ -412,10 +310,7 @@ class Flattener {
         const std::string name(node->def->name);
         const auto pointCount = static_cast<std::int64_t>(points.size() / 3);
 
-        const Env* colEnv = env;
-        const Node* colourNode = nodeField(node, colEnv, "color");
-        std::span<const float> colours;
-        if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colEnv, "color");
+        const std::span<const float> colours = colourList(node, env);
         const bool perVertex = boolField(node, env, "colorPerVertex", true);
         const auto colourCount = static_cast<std::int64_t>(colours.size() / 3);
 
@@ -486,10 +381,7 @@ class Flattener {
                                 std::to_string(xd) + " x " + std::to_string(zd) + " points; skipped");
             return;
         }
-        const Env* colEnv = env;
-        const Node* colourNode = nodeField(node, colEnv, "color");
-        std::span<const float> colours;
-        if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colEnv, "color");
+        std::span<const float> colours = colourList(node, env);
         const bool perVertex = boolField(node, env, "colorPerVertex", true);
         const std::size_t needed = perVertex ? std::size_t(xd) * std::size_t(zd) : std::size_t(xd - 1) * std::size_t(zd - 1);
         if (!colours.empty() && colours.size() / 3 < needed) {

@@ -199,8 +199,7 @@ constexpr NodeDef kNodes[] = {
     {"WorldInfo", K::Other, kWorldInfo},
 };
 
-static_assert(std::is_sorted(std::begin(kNodes), std::end(kNodes),
-                             [](const NodeDef& a, const NodeDef& b) { return a.name < b.name; }));
+static_assert(sortedByName(kNodes));
 
 struct TypeName {
     std::string_view name;
@@ -217,18 +216,7 @@ constexpr TypeName kTypeNames[] = {
 
 } // namespace
 
-int NodeDef::findField(std::string_view fieldName) const {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name == fieldName) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-const NodeDef* findNodeDef(std::string_view name) {
-    const auto* it = std::lower_bound(std::begin(kNodes), std::end(kNodes), name,
-                                      [](const NodeDef& d, std::string_view n) { return d.name < n; });
-    return it != std::end(kNodes) && it->name == name ? it : nullptr;
-}
+const NodeDef* findNodeDef(std::string_view name) { return namedIn(kNodes, name); }
 
 bool fieldTypeFromName(std::string_view name, FieldType& type) {
     for (const auto& t : kTypeNames) {

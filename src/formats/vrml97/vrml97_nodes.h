@@ -2,8 +2,9 @@
 // so that any node can be parsed generically and an unknown one skipped.
 #pragma once
 
+#include "formats/vrml/node_table.h"
+
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace wrml::scene {
@@ -25,19 +26,8 @@ enum class NodeKind : std::uint8_t {
     Script
 };
 
-struct FieldDef {
-    std::string_view name;
-    FieldType type;
-};
-
-struct NodeDef {
-    std::string_view name;
-    NodeKind kind;
-    std::span<const FieldDef> fields;
-
-    /// Index of the field called `name`, or -1.
-    int findField(std::string_view fieldName) const;
-};
+using FieldDef = FieldDefOf<FieldType>;
+using NodeDef = NodeDefOf<NodeKind, FieldType>;
 
 /// The built-in node type called `name` (case-sensitive), or nullptr.
 const NodeDef* findNodeDef(std::string_view name);
@@ -51,6 +41,9 @@ bool fieldTypeFromName(std::string_view name, FieldType& type);
 
 /// Number of floats in one value of a float-based type (SFVec3f: 3), else 0.
 int floatsPerValue(FieldType type);
+
+/// Geometry that a Shape makes faces of.
+inline bool makesFaces(NodeKind kind) { return kind >= NodeKind::IndexedFaceSet && kind <= NodeKind::QuadSet; }
 
 /// X3D's triangle and quad sets, read as face lists.
 inline bool isTriangleSet(NodeKind kind) { return kind >= NodeKind::IndexedTriangleSet && kind <= NodeKind::QuadSet; }

@@ -1,5 +1,6 @@
 #include "formats/vrml97/vrml97_parser.h"
 
+#include "formats/vrml/value_parser.h"
 #include "formats/vrml97/vrml97_context.h"
 #include "core/scene_error.h"
 
@@ -11,33 +12,14 @@ namespace wrml::scene {
 
 namespace {
 
-class Parser {
+class Parser : ValueParser {
   public:
     Parser(Document& doc, Vrml97Context& context)
-        : doc_(doc), context_(context), tok_(doc.text), x3d_(doc.text.starts_with("#X3D")) {
-        tok_.reportLongLists(&Parser::reportList, this);
-    }
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
+        : ValueParser(doc, context), doc_(doc), context_(context), x3d_(doc.text.starts_with("#X3D")) {}
 
     void parseScene();
 
   private:
-    static void reportList(void* parser, std::uint32_t offset) {
-        auto* self = static_cast<Parser*>(parser);
-        self->context_.parsedTo(self->doc_, offset);
-    }
-    // A list of a hundred million numbers takes a while to store: a cancel is seen within it.
-    template <typename To, typename From>
-    void storeChecked(To& to, const From& from) {
-        to.reserve(from.size());
-        for (std::size_t at = 0; at < from.size(); at += Tokenizer::kNumbersBetweenReports) {
-            if (at > 0) context_.parsedTo(doc_, tok_.position().offset);
-            const std::size_t end = std::min(from.size(), at + Tokenizer::kNumbersBetweenReports);
-            to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
-                      from.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-    }
     struct Scope {
         std::unordered_map<std::string_view, const Node*> defs;
         std::vector<const ProtoDef*> protos;
@@ -61,20 +43,6 @@ class Parser {
         Parser& p_;
     };
 
-    [[noreturn]] void failAt(SourcePos pos, const std::string& message) {
-        throw SceneError(message, doc_.place(pos));
-    }
-    [[noreturn]] void fail(const Token& t, std::string_view expected) {
-        failAt({t.offset, t.line},
-               Tokenizer::describe(t) + " where " + std::string(expected) + " was expected");
-    }
-    void warn(SourcePos pos, std::string_view message) { context_.warn(doc_, pos, message); }
-
-    Token expectIdentifier(std::string_view what) {
-        Token t = tok_.next();
-        if (t.kind != TokenKind::Identifier) fail(t, what);
-        return t;
-    }
     void expect(TokenKind kind, std::string_view what) {
         Token t = tok_.next();
         if (t.kind != kind) fail(t, what);
@@ -112,18 +80,18 @@ class Parser {
     bool parseIs(FieldValue& value);
     void parseValue(FieldType type, FieldValue& value);
     void parseSingle(FieldType type, FieldValue& value);
+    ProtoDef& newProto(const Token& keyword, std::string_view what);
+    void declareProto(const ProtoDef& proto);
     void parseProto(const Token& keyword);
     void parseExternProto(const Token& keyword);
     void resolveExternProto(ProtoDef& proto, const FieldValue& urls);
     void parseRoute();
-    void skipBody();
     void skipUnknownValue();
     const ProtoDef* findProto(std::string_view name) const;
     FieldType readFieldType();
 
     Document& doc_;
     Vrml97Context& context_;
-    Tokenizer tok_;
     std::vector<Scope> scopes_;
     int depth_ = 0;
     std::vector<float> floatScratch_;
@@ -245,15 +213,13 @@ const Node* Parser::parseNodeStatement(const Token& first) {
 const Node* Parser::parseNode(const Token& typeToken) {
     const SourcePos pos{typeToken.offset, typeToken.line};
     DepthGuard guard(*this, pos);
-    context_.parsedTo(doc_, pos.offset);
-    Token open = tok_.next();
-    if (open.kind != TokenKind::OpenBrace) fail(open, "\"{\" after the node type");
+    parsedTo(pos.offset);
+    expectNodeBody();
 
     const ProtoDef* proto = findProto(typeToken.text);
     const NodeDef* def = proto ? nullptr : findNodeDef(typeToken.text);
     if (!proto && !def) {
-        warn(pos, "unknown node type " + std::string(typeToken.text) + "; skipped");
-        skipBody();
+        skipUnknownNode(typeToken);
         return nullptr;
     }
     Node& node = doc_.nodes.emplace_back();
@@ -381,7 +347,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
         // Read into reused memory, then stored at its exact size.
         auto& list = intScratch_;
         list.clear();
-        if (!tok_.readIntList(list)) fail(tok_.peek(), "an integer or \"]\"");
+        readIntList(list);
         storeChecked(value.ints, list);
         return;
     }
@@ -390,16 +356,9 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
         while (!tok_.takeCloseBracket()) parseSingle(type, value);
         return;
     default: {
-        const SourcePos pos = tok_.position();
         auto& list = floatScratch_;
         list.clear();
-        if (!tok_.readFloatList(list)) fail(tok_.peek(), "a number or \"]\"");
-        const auto n = static_cast<std::size_t>(floatsPerValue(type));
-        if (list.size() % n != 0) {
-            warn(pos, std::to_string(list.size()) + " numbers do not make whole values of " +
-                          std::to_string(n) + "; the last value is dropped");
-            list.resize(list.size() - list.size() % n);
-        }
+        readFloatList(list, static_cast<std::size_t>(floatsPerValue(type)));
         storeChecked(value.floats, list);
         return;
     }
@@ -408,35 +367,12 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
 
 void Parser::parseSingle(FieldType type, FieldValue& value) {
     switch (type) {
-    case FieldType::SFBool: {
-        Token t = tok_.next();
-        if (t.kind != TokenKind::Identifier || (t.text != "TRUE" && t.text != "FALSE")) {
-            fail(t, "TRUE or FALSE");
-        }
-        value.ints.push_back(t.text == "TRUE" ? 1 : 0);
-        return;
-    }
+    case FieldType::SFBool: value.ints.push_back(readBool(false) ? 1 : 0); return;
     case FieldType::SFInt32:
-    case FieldType::MFInt32: {
-        std::int32_t v = 0;
-        if (!tok_.readInt(v)) fail(tok_.peek(), "an integer");
-        value.ints.push_back(v);
-        return;
-    }
+    case FieldType::MFInt32: value.ints.push_back(readInt()); return;
     case FieldType::SFImage: {
-        std::int32_t v = 0;
-        for (int i = 0; i < 3; ++i) {
-            if (!tok_.readInt(v)) fail(tok_.peek(), "the width, height and components of an image");
-            value.ints.push_back(v);
-        }
-        const std::int64_t pixels = std::int64_t{value.ints[0]} * value.ints[1];
-        if (value.ints[0] < 0 || value.ints[1] < 0 ||
-            pixels > static_cast<std::int64_t>(doc_.text.size())) {
-            fail(tok_.peek(), "an image size that fits the file");
-        }
-        for (std::int64_t i = 0; i < pixels; ++i) {
-            if (!tok_.readInt(v)) fail(tok_.peek(), "a pixel value");
-        }
+        const auto size = readImage();
+        value.ints.insert(value.ints.end(), size.begin(), size.end());
         return;
     }
     case FieldType::SFString:
@@ -455,30 +391,15 @@ void Parser::parseSingle(FieldType type, FieldValue& value) {
         value.nodes.push_back(parseNodeStatement(t));
         return;
     }
-    default: {
-        const int n = floatsPerValue(type);
-        float v = 0;
-        for (int i = 0; i < n; ++i) {
-            if (!tok_.readFloat(v)) fail(tok_.peek(), "a number");
-            value.floats.push_back(v);
-        }
-        return;
+    default: readFloats(floatsPerValue(type), value.floats); return;
     }
-    }
-}
-
-// Skips the rest of a node body whose type is unknown, after its "{".
-void Parser::skipBody() {
-    const Token t = tok_.skipNested();
-    if (t.kind == TokenKind::End) fail(t, "\"}\" closing the node");
 }
 
 // A value the parser gave up on: a [ list ] whole, or a single value's words and numbers.
 void Parser::skipFailedValue() {
     if (tok_.peek().kind == TokenKind::OpenBracket) {
         tok_.next();
-        const Token t = tok_.skipNested();
-        if (t.kind == TokenKind::End) fail(t, "\"]\"");
+        skipList();
         return;
     }
     tok_.next();
@@ -491,8 +412,7 @@ void Parser::skipUnknownValue() {
     const Token& t = tok_.peek();
     if (t.kind == TokenKind::OpenBracket) {
         tok_.next();
-        const Token u = tok_.skipNested();
-        if (u.kind == TokenKind::End) fail(u, "\"]\"");
+        skipList();
         return;
     }
     if (t.kind == TokenKind::Identifier) {
@@ -523,12 +443,22 @@ void Parser::skipUnknownValue() {
     }
 }
 
-void Parser::parseProto(const Token& keyword) {
-    Token name = expectIdentifier("a PROTO name");
+ProtoDef& Parser::newProto(const Token& keyword, std::string_view what) {
+    const Token name = expectIdentifier(what);
     ProtoDef& proto = doc_.protos.emplace_back();
     proto.name = name.text;
     proto.pos = {keyword.offset, keyword.line};
     proto.doc = &doc_;
+    return proto;
+}
+
+void Parser::declareProto(const ProtoDef& proto) {
+    scopes_.back().protos.push_back(&proto);
+    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+}
+
+void Parser::parseProto(const Token& keyword) {
+    ProtoDef& proto = newProto(keyword, "a PROTO name");
     DepthGuard guard(*this, proto.pos);
     expect(TokenKind::OpenBracket, "\"[\" opening the PROTO's fields");
     parseInterface(proto, true);
@@ -537,8 +467,7 @@ void Parser::parseProto(const Token& keyword) {
     parseStatements(proto.body, true);
     scopes_.pop_back();
     // Declared after its body: a PROTO cannot instantiate itself.
-    scopes_.back().protos.push_back(&proto);
-    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+    declareProto(proto);
 }
 
 // A PROTO's or EXTERNPROTO's declarations, after its "[" and up to its "]";
@@ -559,11 +488,7 @@ void Parser::parseInterface(ProtoDef& proto, bool withValues) {
 }
 
 void Parser::parseExternProto(const Token& keyword) {
-    Token name = expectIdentifier("an EXTERNPROTO name");
-    ProtoDef& proto = doc_.protos.emplace_back();
-    proto.name = name.text;
-    proto.pos = {keyword.offset, keyword.line};
-    proto.doc = &doc_;
+    ProtoDef& proto = newProto(keyword, "an EXTERNPROTO name");
     proto.external = true;
     expect(TokenKind::OpenBracket, "\"[\" opening the EXTERNPROTO's fields");
     parseInterface(proto, false);
@@ -571,8 +496,7 @@ void Parser::parseExternProto(const Token& keyword) {
     urls.type = FieldType::MFString;
     parseValue(FieldType::MFString, urls);
     resolveExternProto(proto, urls);
-    scopes_.back().protos.push_back(&proto);
-    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+    declareProto(proto);
 }
 
 // The first url that names a local file holding the PROTO wins; others (web

@@ -77,12 +77,7 @@ struct ProtoDef {
     const ProtoDef* target = nullptr; // EXTERNPROTO: the PROTO found in its file
     std::string unresolved;           // EXTERNPROTO: why none was found
 
-    int findField(std::string_view fieldName) const {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].name == fieldName) return static_cast<int>(i);
-        }
-        return -1;
-    }
+    int findField(std::string_view fieldName) const { return indexOfName(fields, fieldName); }
 };
 
 /// A VRML97 text and what the parser made of it.

@@ -1,6 +1,7 @@
 #include "formats/vrml97/vrml97_triangle_count.h"
 
 #include "formats/vrml/scene_context.h"
+#include "formats/vrml97/vrml97_fields.h"
 #include "formats/vrml97/vrml97_scene.h"
 #include "geometry/mesh_writer.h"
 #include "geometry/triangle_budget.h"
@@ -29,10 +30,7 @@ namespace {
 
 struct Bindings;
 
-struct Bound {
-    const FieldValue* value = nullptr;
-    const Bindings* env = nullptr; // where the value's nodes are walked
-};
+using Bound = BoundField<Bindings>;
 
 // A PROTO instance's fields as its body reads them through IS: the chain of
 // instances the flattener looks through, reduced to where each field ends
@@ -43,7 +41,7 @@ struct Bindings {
     std::vector<int> steps;
 };
 
-class Counter97 {
+class Counter97 : Vrml97FieldReads<Counter97, Bindings> {
   public:
     Counter97(const Document& doc, Budget& budget) : main_(&doc), budget_(budget) {}
 
@@ -90,11 +88,7 @@ class Counter97 {
         };
         switch (n->def->kind) {
         case NodeKind::Transform: {
-            static const float zero3[3] = {0, 0, 0}, one3[3] = {1, 1, 1}, noRotation[4] = {0, 0, 1, 0};
-            const Affine local = transformMatrix(
-                floatsField(n, env, "translation", 3, zero3), floatsField(n, env, "center", 3, zero3),
-                floatsField(n, env, "rotation", 4, noRotation), floatsField(n, env, "scaleOrientation", 4, noRotation),
-                floatsField(n, env, "scale", 3, one3));
+            const Affine local = transformOf(n, env);
             children(&local);
             break;
         }
@@ -123,6 +117,7 @@ class Counter97 {
     }
 
   private:
+    friend class Vrml97FieldReads<Counter97, Bindings>;
     using Key = std::pair<const Node*, const Bindings*>;
 
     static bool hasChildren(NodeKind kind) {
@@ -208,46 +203,9 @@ class Counter97 {
         return shared->second;
     }
 
-    static Bound resolve(int index, const Bindings* env) {
+    static Bound resolveIs(int index, const Bindings* env) {
         if (!env || index < 0 || static_cast<std::size_t>(index) >= env->fields.size()) return {};
         return env->fields[static_cast<std::size_t>(index)];
-    }
-
-    static Bound field(const Node* node, const Bindings* env, std::string_view name) {
-        const FieldValue* v = node->find(node->def->findField(name));
-        if (!v) return {nullptr, env};
-        if (v->isField >= 0) return resolve(v->isField, env);
-        return {v, env};
-    }
-    static bool boolField(const Node* node, const Bindings* env, std::string_view name, bool fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && !b.value->ints.empty() ? b.value->ints[0] != 0 : fallback;
-    }
-    static std::int32_t intField(const Node* node, const Bindings* env, std::string_view name, std::int32_t fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && !b.value->ints.empty() ? b.value->ints[0] : fallback;
-    }
-    static const float* floatsField(const Node* node, const Bindings* env, std::string_view name, std::size_t count,
-                                    const float* fallback) {
-        const Bound b = field(node, env, name);
-        return b.value && b.value->floats.size() >= count ? b.value->floats.data() : fallback;
-    }
-    static float floatField(const Node* node, const Bindings* env, std::string_view name, float fallback) {
-        return *floatsField(node, env, name, 1, &fallback);
-    }
-    static std::span<const float> floatList(const Node* node, const Bindings* env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        return b.value ? std::span<const float>(b.value->floats) : std::span<const float>();
-    }
-    static std::span<const std::int32_t> intList(const Node* node, const Bindings* env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        return b.value ? std::span<const std::int32_t>(b.value->ints) : std::span<const std::int32_t>();
-    }
-    const Node* nodeField(const Node* node, const Bindings*& env, std::string_view name) {
-        const Bound b = field(node, env, name);
-        if (!b.value || b.value->nodes.empty()) return nullptr;
-        env = b.env;
-        return expand(b.value->nodes.front(), env);
     }
 
     // --- shapes ---
@@ -300,15 +258,12 @@ class Counter97 {
         }
     }
 
-    // The points of the face set's Coordinate node; none without one.
     std::span<const float> coordinates(const Node* g, const Bindings* env) {
-        const Node* coord = nodeField(g, env, "coord");
-        return coord && coord->def->kind == NodeKind::Coordinate ? floatList(coord, env, "point") : std::span<const float>();
+        return coordinatePoints(g, env).value_or(std::span<const float>());
     }
 
     Count faces(const Node* g, const Bindings* env, std::span<const float> points, std::int64_t triangles) {
-        const Node* colour = nodeField(g, env, "color");
-        const bool coloured = colour && colour->def->kind == NodeKind::Color && !floatList(colour, env, "color").empty();
+        const bool coloured = !colourList(g, env).empty();
         return shapeCount(triangles, coloured, [&] {
             budget_.spend(points.size());
             return farthest(points);
@@ -320,29 +275,10 @@ class Counter97 {
         const std::span<const float> points = coordinates(g, env);
         if (points.empty()) return faces(g, env, points, 0);
         const NodeKind kind = g->def->kind;
-        const bool indexed = kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet;
-        const std::span<const std::int32_t> index = indexed ? intList(g, env, "index") : std::span<const std::int32_t>();
-        const std::size_t count = indexed ? index.size() : points.size() / 3;
-        budget_.spend(count);
-        const auto corner = [&](std::size_t k) { return indexed ? index[k] : static_cast<std::int32_t>(k); };
+        const std::span<const std::int32_t> index = triangleSetIndex(g, env);
+        budget_.spend(isIndexedSet(kind) ? index.size() : points.size() / 3);
         std::vector<std::int32_t> list;
-        if (kind == NodeKind::IndexedTriangleFanSet || kind == NodeKind::IndexedTriangleStripSet) {
-            for (std::size_t start = 0; start < count;) {
-                std::size_t end = start;
-                while (end < count && corner(end) != -1) ++end;
-                for (std::size_t k = start; k + 2 < end; ++k) {
-                    const std::int32_t a = kind == NodeKind::IndexedTriangleFanSet ? corner(start) : corner(k);
-                    list.insert(list.end(), {a, corner(k + 1), corner(k + 2), -1});
-                }
-                start = end + 1;
-            }
-        } else {
-            const std::size_t n = kind == NodeKind::IndexedQuadSet || kind == NodeKind::QuadSet ? 4 : 3;
-            for (std::size_t k = 0; k + n <= count; k += n) {
-                for (std::size_t c = 0; c < n; ++c) list.push_back(corner(k + c));
-                list.push_back(-1);
-            }
-        }
+        appendTriangleSetFaces(kind, index, points.size() / 3, list);
         return faces(g, env, points, faceListTriangles(list, static_cast<std::int64_t>(points.size() / 3)));
     }
 
@@ -350,10 +286,7 @@ class Counter97 {
         const std::int32_t xd = intField(g, env, "xDimension", 0), zd = intField(g, env, "zDimension", 0);
         const std::span<const float> height = floatList(g, env, "height");
         if (xd < 2 || zd < 2 || height.size() < std::size_t(xd) * std::size_t(zd)) return shapeCount(0, false, {});
-        const Bindings* colourEnv = env;
-        const Node* colourNode = nodeField(g, colourEnv, "color");
-        std::span<const float> colours;
-        if (colourNode && colourNode->def->kind == NodeKind::Color) colours = floatList(colourNode, colourEnv, "color");
+        const std::span<const float> colours = colourList(g, env);
         const bool perVertex = boolField(g, env, "colorPerVertex", true);
         const std::size_t needed = perVertex ? std::size_t(xd) * std::size_t(zd) : std::size_t(xd - 1) * std::size_t(zd - 1);
         const bool coloured = !colours.empty() && colours.size() / 3 >= needed;
@@ -368,12 +301,8 @@ class Counter97 {
     }
 
     std::int64_t extrusion(const Node* g, const Bindings* env) {
-        static const float spine[6] = {0, 0, 0, 0, 1, 0};
-        static const float square[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
-        const Bound s = field(g, env, "spine");
-        const Bound c = field(g, env, "crossSection");
-        const std::span<const float> cross = c.value ? std::span<const float>(c.value->floats) : std::span<const float>(square);
-        const auto n = static_cast<std::int64_t>((s.value ? s.value->floats.size() : std::size(spine)) / 3);
+        const std::span<const float> cross = floatList(g, env, "crossSection", kExtrusionCrossSection);
+        const auto n = static_cast<std::int64_t>(floatList(g, env, "spine", kExtrusionSpine).size() / 3);
         const auto m = static_cast<std::int64_t>(cross.size() / 2);
         if (n < 2 || m < 2) return 0;
         const std::int64_t sides = times(2, times(n - 1, m - 1));
