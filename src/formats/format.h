@@ -38,6 +38,9 @@ struct ReadContext {
     bool inlined = false;
     /// Nesting already spent by the readers further out.
     int depth = 0;
+    /// The text's name in messages: the file's for one an Inline names,
+    /// empty for the main text.
+    std::string name = {};
 };
 
 /// Reads `text` (UTF-8, any line breaks) and hands every shape to `meshes`,

@@ -1,4 +1,5 @@
 // The wrml2lumivex command, run as a user runs it.
+#include "engine/format_registry.h"
 #include "file_bytes.h"
 #include "gzip_bytes.h"
 #include "run_command.h"
@@ -260,6 +261,83 @@ TEST_F(Command, OutputDirUsageErrors) {
     const Result r = run({"--output-dir", "blocker", example.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unable to make folder \"blocker\""), std::string::npos) << r.err;
+}
+
+// The exporter's layout, which the two readers convert differently.
+const fs::path kTwoShapes = fs::path(WRML_TEST_DATA) / "golden/two_shapes_unix/two_shapes_unix.wrl";
+// A scene the line layout finds no faces in: a box and a warning.
+const std::string kSceneOnly = "#VRML V2.0 utf8\nShape { geometry Box { size 2 2 2 } }\nShape { geometry PointSet {} }\n";
+
+TEST_F(Command, ReaderAutoGivesTheScriptOfTheReaderThatFindsShapes) {
+    write("scene.wrl", kSceneOnly);
+    write("vrml1.wrl", "#VRML V1.0 ascii\nSeparator { Cube { } }\n");
+    fs::copy_file(kTwoShapes, dir / "layout.wrl");
+    const struct {
+        const char* file;
+        const char* reader; // what auto should read it by
+        const char* other;
+    } cases[] = {
+        {"layout.wrl", "lines", "scene"},
+        {"scene.wrl", "scene", "lines"},
+        {"vrml1.wrl", "scene", "lines"},
+    };
+    for (const auto& c : cases) {
+        const Result want = run({"--reader", c.reader, c.file});
+        ASSERT_EQ(want.status, 0) << c.file << ": " << want.err;
+        // Otherwise the case could not tell the readers apart.
+        ASSERT_NE(want.out, run({"--reader", c.other, c.file}).out) << c.file;
+        const Result named = run({"--reader", "auto", c.file});
+        EXPECT_EQ(named.status, 0) << c.file;
+        EXPECT_SAME_TEXT(want.out, named.out) << c.file;
+        EXPECT_EQ(named.err, want.err) << c.file;
+        const Result piped = run({"--reader", "auto", "-"}, dir / c.file);
+        EXPECT_EQ(piped.status, 0) << c.file;
+        EXPECT_SAME_TEXT(want.out, piped.out) << c.file << " on standard input";
+    }
+    const Result warned = run({"--reader", "auto"}, dir / "scene.wrl");
+    EXPECT_NE(warned.err.find("wrml2lumivex: standard input: warning: "), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find("PointSet"), std::string::npos) << warned.err;
+}
+
+TEST_F(Command, OutputDirNamesEachScriptWithoutItsModelEndingAndChoosesEachReader) {
+    fs::create_directories(dir / "in");
+    const std::string layout = fileBytes(kTwoShapes);
+    write("in/a.x3dv", layout);
+    {
+        std::ofstream(dir / "in" / "b.WRL.GZ", std::ios::binary) << wrml::test_support::gzipOf(layout);
+    }
+    write("in/c.wrz", layout);
+    write("in/d.X3DVZ", kSceneOnly);
+    write("in/e.wrl", kSceneOnly);
+    const Result r = run({"--reader", "auto", "--quiet", "--output-dir", "out", "in/a.x3dv", "in/b.WRL.GZ", "in/c.wrz",
+                          "in/d.X3DVZ", "in/e.wrl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string lines = fileBytes(fs::path(WRML_TEST_DATA) / "golden/two_shapes_unix/two_shapes_unix.expected");
+    const std::string scene = run({"--reader", "scene", "in/e.wrl"}).out;
+    ASSERT_NE(lines, run({"--reader", "scene", "in/a.x3dv"}).out);
+    const struct {
+        const char* script;
+        const std::string& text;
+    } outputs[] = {{"a.txt", lines}, {"b.txt", lines}, {"c.txt", lines}, {"d.txt", scene}, {"e.txt", scene}};
+    for (const auto& o : outputs) EXPECT_SAME_TEXT(o.text, fileBytes(dir / "out" / o.script)) << o.script;
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out")) ++files;
+    EXPECT_EQ(files, 5);
+}
+
+TEST_F(Command, HelpAndUsageOfferEveryReaderOfTheRegistry) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const Result bad = run({"--reader", "nonesuch", example.string()});
+    EXPECT_EQ(bad.status, 2);
+    std::string names;
+    for (const wrml::ReaderChoice& c : wrml::readerChoices()) {
+        EXPECT_NE(help.out.find(std::string(c.name) + ": " + std::string(c.help)), std::string::npos) << c.name << "\n" << help.out;
+        names += (names.empty() ? "" : "|") + std::string(c.name);
+    }
+    EXPECT_NE(help.out.find("--reader " + names), std::string::npos) << help.out;
+    EXPECT_NE(bad.err.find("[--reader " + names + "]"), std::string::npos) << bad.err;
 }
 
 #ifndef _WIN32

@@ -9,6 +9,9 @@ void TextDocument::takeFile(const std::filesystem::path& path, std::string fileT
     text = ownedText;
     name = utf8Text(path.filename());
     folder = path.parent_path();
+    std::error_code ec;
+    key = std::filesystem::weakly_canonical(path, ec);
+    if (ec) key = path;
 }
 
 } // namespace wrml::scene

@@ -16,6 +16,7 @@ struct TextDocument {
     std::optional<std::filesystem::path> folder; // for relative urls
     std::string ownedText;                       // files read by the reader
     std::string_view text;
+    std::filesystem::path key; // a file's canonical path; empty for the main text
     mutable PlaceHint placeHint; // read and written on the reader's thread only
 
     /// Takes a file's text read for an Inline or EXTERNPROTO.

@@ -53,8 +53,7 @@ const Format* otherFormatOf(SceneContext& context, const Format& self, const fs:
 bool readInlinedFile(SceneContext& context, const Format& format, const fs::path& path, MeshWriter& meshes,
                      const Affine& placed, int depth, std::string& whyNot) {
     ReadContext& outer = context.read();
-    std::vector<fs::path> ownList;
-    std::vector<fs::path>& reading = outer.reading ? *outer.reading : ownList;
+    std::vector<fs::path>& reading = context.reading();
     std::error_code ec;
     fs::path key = fs::weakly_canonical(path, ec);
     if (ec) key = path;
@@ -73,7 +72,7 @@ bool readInlinedFile(SceneContext& context, const Format& format, const fs::path
         whyNot = e.what();
         return false;
     }
-    ReadContext inner{path.parent_path(), outer.task, outer.formats, &reading, true, depth};
+    ReadContext inner{path.parent_path(), outer.task, outer.formats, &reading, true, depth, utf8Text(path.filename())};
     reading.push_back(key);
     try {
         if (bytes) format.readBytes(*bytes, inner, meshes, placed);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ class SceneContext {
     /// once per file; nullptr for none (or a file that cannot be read).
     const Format* sniffFile(const std::filesystem::path& path);
 
+    /// A file this reader draws for an Inline of its own version: readers of
+    /// other versions, further in, see it as being read.
+    void enterFile(const std::filesystem::path& key) { reading().push_back(key); }
+    void leaveFile() { reading().pop_back(); }
+    /// The files being read further out, across formats, canonical.
+    std::vector<std::filesystem::path>& reading() { return read_.reading ? *read_.reading : ownReading_; }
+
     TaskProgress& task() { return task_; }
     ReadContext& read() { return read_; }
     /// Nesting spent by the readers further out.
@@ -66,6 +74,7 @@ class SceneContext {
     ReadContext& read_;
     TaskProgress& task_;
     std::map<std::filesystem::path, const Format*> sniffed_;
+    std::vector<std::filesystem::path> ownReading_;
     const TextDocument* main_ = nullptr;
     std::int64_t parsed_ = 0;
     std::int64_t flattened_ = 0;

@@ -10,6 +10,7 @@ void readVrml1Objects(std::string_view text, ReadContext& context, MeshWriter& m
     TextDocument main;
     main.text = text;
     main.folder = context.baseFolder;
+    main.name = context.name;
     scene.setMain(main);
     readVrml1(main, scene, meshes, root);
 }

@@ -172,8 +172,10 @@ class Reader {
             return;
         }
         active_.push_back(key);
+        context_.enterFile(key);
         State inner = state;
         for (const Node* n : target->scene.roots) visit(*n, *target->doc, inner, depth + 1);
+        context_.leaveFile();
         active_.pop_back();
     }
 

@@ -16,6 +16,7 @@ Document& Vrml97Context::addMain(std::string_view text, std::optional<fs::path> 
     Document& doc = documents_.emplace_back();
     doc.text = text;
     doc.folder = std::move(folder);
+    doc.name = read().name;
     setMain(doc);
     return doc;
 }

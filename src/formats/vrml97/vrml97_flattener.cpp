@@ -189,7 +189,9 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 Env& root = envs_.emplace_back();
                 root.doc = doc;
                 inlineStack_.push_back(doc);
+                context_.enterFile(doc->key);
                 for (const Node* n : doc->roots) visit(n, &root, m, depth + 1);
+                context_.leaveFile();
                 inlineStack_.pop_back();
                 return;
             }
