@@ -15,6 +15,8 @@ struct ErrorPlace {
     std::optional<std::string> file;
     std::optional<std::int64_t> line;
     std::optional<std::int64_t> column;
+
+    bool operator==(const ErrorPlace&) const = default;
 };
 
 class Error : public std::runtime_error {

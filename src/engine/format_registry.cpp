@@ -18,7 +18,7 @@ const std::array<const Format*, 2> kObjectFormats = {&scene::kVrml1Format, &scen
 
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (default)", "Line layout"},
-    {"scene", Reader::Scene, "any VRML97 file", "VRML97 scene"},
+    {"scene", Reader::Scene, "any VRML97, X3D classic or VRML 1.0 file", "VRML97 scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
 
