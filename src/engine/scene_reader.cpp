@@ -142,10 +142,10 @@ class ObjectUnpacker {
 
 // The main text through the reader its header asks for.
 void readMain(std::string_view text, const std::optional<std::filesystem::path>& folder, TaskProgress& task,
-              MeshWriter& meshes) {
+              MeshWriter& meshes, const Format* format = nullptr) {
     checkSceneTextSize(text.size());
     ReadContext context{folder, task, objectFormats()};
-    sceneFormatFor(text).readObjects(text, context, meshes, Affine{});
+    (format ? *format : sceneFormatFor(text)).readObjects(text, context, meshes, Affine{});
 }
 
 } // namespace
@@ -216,12 +216,12 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
 }
 
 std::vector<Warning> readSceneObjects(std::string_view text, const std::optional<std::filesystem::path>& baseFolder,
-                                      SceneObjectSink& objects) {
+                                      SceneObjectSink& objects, const Format* format) {
     TaskProgress task;
     LargeStackThread reader(
         [&] {
             MeshWriter meshes(objects);
-            readMain(text, baseFolder, task, meshes);
+            readMain(text, baseFolder, task, meshes, format);
         },
         kReaderStack);
     reader.join();

@@ -6,6 +6,7 @@
 
 #include "core/conversion_options.h"
 #include "core/scene_error.h"
+#include "formats/format.h"
 #include "geometry/scene_object.h"
 #include "script/script_sink.h"
 
@@ -50,8 +51,9 @@ inline ConversionCounts readScene(std::string_view text, const ConversionOptions
 }
 
 /// The same reading, handing each object to `objects` on the reader's own
-/// thread instead of writing script; returns the warnings.
+/// thread instead of writing script; returns the warnings. With `format`,
+/// that format's reader reads the text whatever its header says.
 std::vector<Warning> readSceneObjects(std::string_view text, const std::optional<std::filesystem::path>& baseFolder,
-                                      SceneObjectSink& objects);
+                                      SceneObjectSink& objects, const Format* format = nullptr);
 
 } // namespace wrml::scene
