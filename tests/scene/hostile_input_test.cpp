@@ -219,10 +219,7 @@ TEST(HostileInput, AReaderThreadThatCannotBeMadeIsAnError) {
 }
 
 TEST(HostileInput, EveryPrefixOfEveryFixtureGivesAScriptOrAnError) {
-    std::vector<fs::path> fixtures;
-    for (const auto& entry : fs::recursive_directory_iterator(WRML_SCENE_DATA))
-        if (entry.path().extension() == ".wrl" || entry.path().extension() == ".x3dv") fixtures.push_back(entry.path());
-    std::sort(fixtures.begin(), fixtures.end());
+    const std::vector<fs::path> fixtures = test::modelFilesIn(WRML_SCENE_DATA);
     ASSERT_FALSE(fixtures.empty());
     for (const fs::path& fixture : fixtures) {
         const std::string text = test_support::fileBytes(fixture);

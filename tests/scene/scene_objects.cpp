@@ -1,8 +1,11 @@
 #include "scene_objects.h"
 
+#include "engine/format_registry.h"
 #include "engine/scene_reader.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace wrml::scene::test {
 
@@ -75,6 +78,20 @@ double signedAreaXY2(const Object& o) {
         area += (double{b[0]} - a[0]) * (double{c[1]} - a[1]) - (double{b[1]} - a[1]) * (double{c[0]} - a[0]);
     }
     return area;
+}
+
+std::vector<std::filesystem::path> modelFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string_view ending : modelExtensions())
+            if (name.ends_with(ending)) {
+                found.push_back(entry.path());
+                break;
+            }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace wrml::scene::test

@@ -38,6 +38,10 @@ SceneRead readBoth(std::string_view text, const std::optional<std::filesystem::p
 /// The script readScene writes for `text`.
 std::string scriptOf(std::string_view text, const ConversionOptions& options = {});
 
+/// Every model file under `folder` (the scene fixtures), by the registry's
+/// model endings, sorted.
+std::vector<std::filesystem::path> modelFilesIn(const std::filesystem::path& folder);
+
 /// Six times the signed volume enclosed: positive when a closed mesh's
 /// triangles all wind counter-clockwise seen from outside.
 double signedVolume6(const Object& object);

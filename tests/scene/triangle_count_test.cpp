@@ -3,6 +3,7 @@
 // a scene at the limit still converts whole.
 #include "file_bytes.h"
 #include "limited_read.h"
+#include "scene_objects.h"
 #include "engine/scene_reader.h"
 #include "temp_folder.h"
 
@@ -209,10 +210,7 @@ TEST(TriangleCount, NestingTooDeepBeforeTheLimitIsPassedStaysTheError) {
 }
 
 TEST(TriangleCount, EveryFixtureIsCountedAsItIsDrawn) {
-    std::vector<fs::path> fixtures;
-    for (const auto& entry : fs::recursive_directory_iterator(WRML_SCENE_DATA))
-        if (entry.path().extension() == ".wrl" || entry.path().extension() == ".x3dv") fixtures.push_back(entry.path());
-    std::sort(fixtures.begin(), fixtures.end());
+    const std::vector<fs::path> fixtures = test::modelFilesIn(WRML_SCENE_DATA);
     ASSERT_FALSE(fixtures.empty());
     for (const fs::path& fixture : fixtures) {
         SCOPED_TRACE(fixture.string());
