@@ -6,35 +6,36 @@
 src=${1:?usage: layers_test.sh SRC_DIR}
 cd "$src" || exit 2
 
+# Sets $layers to what files in folder $1 may include.
 allowed() {
   case "$1" in
-    core) echo "core" ;;
-    io|script|geometry) echo "core $1" ;;
-    formats) echo "core io script geometry formats" ;;
-    formats/line_layout) echo "core io script geometry formats formats/line_layout" ;;
-    formats/vrml) echo "core io script geometry formats formats/vrml" ;;
-    formats/*) echo "core io script geometry formats formats/vrml $1" ;;
-    engine) echo "core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 engine" ;;
-    cli) echo "core io script engine cli" ;;
-    preview) echo "core script preview" ;;
-    *) echo "*" ;;
+    core) layers="core" ;;
+    io|script|geometry) layers="core $1" ;;
+    formats) layers="core io script geometry formats" ;;
+    formats/line_layout) layers="core io script geometry formats formats/line_layout" ;;
+    formats/vrml) layers="core io script geometry formats formats/vrml" ;;
+    formats/*) layers="core io script geometry formats formats/vrml $1" ;;
+    engine) layers="core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 engine" ;;
+    cli) layers="core io script engine cli" ;;
+    preview) layers="core script preview" ;;
+    *) layers="" ;;
   esac
 }
 
+found=$(grep -rHo '^#include "[^"]*/[^"]*"' core io script geometry formats engine cli preview --include='*.h' --include='*.cpp')
 status=0
-for file in $(find core io script geometry formats engine cli preview -name '*.h' -o -name '*.cpp' | sort); do
-  folder=$(dirname "$file")
-  layers=$(allowed "$folder")
-  for target in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
-    case "$target" in */*) ;; *) continue ;; esac
-    layer=$(dirname "$target")
-    ok=0
-    for a in $layers; do [ "$a" = "$layer" ] && ok=1; done
-    if [ $ok = 0 ]; then
-      echo "$file includes $target: $folder may use only $layers"
-      status=1
-    fi
-  done
-done
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  file=${line%%:*}
+  target=${line#*\"}
+  target=${target%\"}
+  allowed "${file%/*}"
+  case " $layers " in
+    *" ${target%/*} "*) ;;
+    *) echo "$file includes $target: ${file%/*} may use only $layers"; status=1 ;;
+  esac
+done <<EOF_LIST
+$found
+EOF_LIST
 [ $status = 0 ] && echo "every include names a layer below its own"
 exit $status
