@@ -28,6 +28,27 @@ struct ConversionOptions {
     /// thread beside the filtering pass. Batch work, which already keeps every
     /// core busy, turns it off.
     bool pipelined = true;
+    /// At most this many rows of script (as the row counter counts them):
+    /// a longer script is fitted to it by simplifying the model. None keeps
+    /// the script as the reader writes it.
+    std::optional<std::int64_t> maxRows;
+};
+
+/// What fitting a script to its row budget did.
+struct FitReport {
+    std::int64_t rowsBefore = 0;
+    std::int64_t rowsAfter = 0;
+    std::int64_t trianglesBefore = 0;
+    std::int64_t trianglesAfter = 0;
+    std::int64_t objectsBefore = 0;
+    std::int64_t objectsAfter = 0;
+    /// Objects that shrank to nothing (another object keeps their colour).
+    std::int64_t objectsDropped = 0;
+    /// Objects that went into another of the same colour and smoothing.
+    std::int64_t objectsMerged = 0;
+    /// How far the fitted surface may lie from the full one, as a fraction
+    /// of the full model's bounding-box diagonal.
+    double deviation = 0;
 };
 
 struct ConversionCounts {
@@ -37,6 +58,8 @@ struct ConversionCounts {
     std::int64_t rows = 0;     // lines of script
     /// The scene reader's warnings, e.g. "line 40, column 3: IndexedLineSet has no faces; skipped".
     std::vector<Warning> warnings;
+    /// Set when the script was fitted to ConversionOptions::maxRows.
+    std::optional<FitReport> fit;
 };
 
 } // namespace wrml
