@@ -1,0 +1,369 @@
+#!/usr/bin/python3
+"""How close `wrml2lumivex --max-rows N` stays to the full model, against
+MeshLab's Quadric Edge Collapse Decimation to the same triangle count.
+
+For each model whose plain script has between --min-rows and --max-full-rows
+rows: the plain and the fitted script are read back into triangles, MeshLab
+simplifies the whole model merged into one mesh, and both results are measured
+against the full surface by points sampled on each side and their exact
+distance to the other (open3d's RaycastingScene). Distances are fractions of
+the full model's bounding-box diagonal. Run through bench/fit_quality.sh,
+which builds the command, finds the models and starts an X server.
+"""
+
+import argparse
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+import open3d as o3d
+
+# Ours may be this much worse than MeshLab before the table says so.
+WORSE_FACTOR = 1.5
+# Each colour's area must stay within this fraction of the full model's.
+AREA_TOLERANCE = 0.10
+
+
+class ToolFailure(Exception):
+    pass
+
+
+class Script:
+    """A script read back: per object its colour and its triangles' corners."""
+
+    def __init__(self, text):
+        self.rows = 0
+        self.colours = []  # per object, "#RRGGBB"
+        self.objects = []  # per object, (vertices n x 3, triangles m x 3, 0-based)
+        self.bad_faces = 0
+        self.bad_lines = 0
+        self._read(text)
+
+    def _read(self, text):
+        lines = text.split("\r\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        self.rows = len(lines)
+        colour = None
+        verts = faces = None
+        for line in lines:
+            c = line[:1]
+            if c == "v" and verts is not None:
+                verts.append(line[2:])
+            elif c == "f" and faces is not None:
+                faces.append(line[2:])
+            elif line.startswith("szín("):
+                colour = line[5:-1]
+            elif line.startswith("obj.start"):
+                verts, faces = [], []
+            elif line == "obj.end" and verts is not None:
+                self._close(colour, verts, faces)
+                verts = faces = None
+            elif line and not line.startswith((" csoport", "csoport", "hely(")):
+                self.bad_lines += 1
+
+    def _close(self, colour, verts, faces):
+        v = np.array(" ".join(verts).split(), dtype=np.float64).reshape(-1, 3)
+        f = np.array(" ".join(faces).split(), dtype=np.int64).reshape(-1, 3) - 1
+        ok = np.all((f >= 0) & (f < len(v)), axis=1)
+        self.bad_faces += int((~ok).sum())
+        self.colours.append(colour)
+        self.objects.append((v, f[ok]))
+
+    def triangles(self):
+        return sum(len(f) for _, f in self.objects)
+
+    def merged(self):
+        """All objects as one mesh: vertices and 0-based triangles."""
+        vs, fs, base = [], [], 0
+        for v, f in self.objects:
+            vs.append(v)
+            fs.append(f + base)
+            base += len(v)
+        if not vs:
+            return np.zeros((0, 3)), np.zeros((0, 3), dtype=np.int64)
+        return np.concatenate(vs), np.concatenate(fs)
+
+    def area_by_colour(self):
+        areas = {}
+        for colour, (v, f) in zip(self.colours, self.objects):
+            areas[colour] = areas.get(colour, 0.0) + triangle_areas(v, f).sum()
+        return areas
+
+
+def triangle_areas(v, f):
+    if len(f) == 0:
+        return np.zeros(0)
+    a, b, c = v[f[:, 0]], v[f[:, 1]], v[f[:, 2]]
+    return 0.5 * np.linalg.norm(np.cross(b - a, c - a), axis=1)
+
+
+def sample_surface(v, f, n, seed):
+    """n points, uniform by area, from a fixed seed."""
+    areas = triangle_areas(v, f)
+    total = areas.sum()
+    if total <= 0:
+        raise ToolFailure("a surface without area cannot be sampled")
+    rng = np.random.default_rng(seed)
+    tri = rng.choice(len(f), size=n, p=areas / total)
+    r1 = np.sqrt(rng.random(n))[:, None]
+    r2 = rng.random(n)[:, None]
+    a, b, c = v[f[tri, 0]], v[f[tri, 1]], v[f[tri, 2]]
+    return (1 - r1) * a + r1 * (1 - r2) * b + r1 * r2 * c
+
+
+def distances_to(points, v, f):
+    scene = o3d.t.geometry.RaycastingScene()
+    scene.add_triangles(o3d.core.Tensor(v.astype(np.float32)), o3d.core.Tensor(f.astype(np.uint32)))
+    return scene.compute_distance(o3d.core.Tensor(points.astype(np.float32))).numpy().astype(np.float64)
+
+
+def surface_distance(full, full_samples, other, samples, seed, diagonal):
+    """Symmetric Hausdorff and RMS distance, as fractions of `diagonal`."""
+    ov, of = other
+    other_samples = sample_surface(ov, of, samples, seed + 1)
+    d_full = distances_to(full_samples, ov, of)
+    d_other = distances_to(other_samples, *full)
+    hausdorff = max(d_full.max(), d_other.max())
+    rms = math.sqrt((np.square(d_full).sum() + np.square(d_other).sum()) / (len(d_full) + len(d_other)))
+    return hausdorff / diagonal, rms / diagonal
+
+
+def run(cmd, what, **kw):
+    p = subprocess.run(cmd, capture_output=True, text=True, **kw)
+    if p.returncode != 0:
+        raise ToolFailure(f"{what} failed ({p.returncode}): {' '.join(cmd)}\n{p.stderr.strip()[-2000:]}")
+    return p
+
+
+def convert(cli, reader, model, out, max_rows=None):
+    cmd = [cli, "--reader", reader]
+    if max_rows is not None:
+        cmd += ["--max-rows", str(max_rows)]
+    else:
+        cmd += ["--quiet"]
+    cmd += [model, "-o", out]
+    p = run(cmd, "wrml2lumivex")
+    with open(out, encoding="utf-8", newline="") as f:
+        return f.read(), p.stderr
+
+
+def write_ply(path, v, f):
+    with open(path, "wb") as out:
+        out.write(
+            (
+                "ply\nformat binary_little_endian 1.0\n"
+                f"element vertex {len(v)}\nproperty float x\nproperty float y\nproperty float z\n"
+                f"element face {len(f)}\nproperty list uchar int vertex_indices\nend_header\n"
+            ).encode()
+        )
+        out.write(v.astype("<f4").tobytes())
+        rec = np.empty(len(f), dtype=[("n", "u1"), ("i", "<i4", 3)])
+        rec["n"] = 3
+        rec["i"] = f
+        out.write(rec.tobytes())
+
+
+# MeshLab 2020.09's names; quality threshold and weights at their defaults.
+MLX = """<!DOCTYPE FilterScript>
+<FilterScript>
+ <filter name="Simplification: Quadric Edge Collapse Decimation">
+  <Param type="RichInt" name="TargetFaceNum" value="{faces}"/>
+  <Param type="RichFloat" name="TargetPerc" value="0"/>
+  <Param type="RichFloat" name="QualityThr" value="0.3"/>
+  <Param type="RichBool" name="PreserveBoundary" value="true"/>
+  <Param type="RichFloat" name="BoundaryWeight" value="1"/>
+  <Param type="RichBool" name="PreserveNormal" value="true"/>
+  <Param type="RichBool" name="PreserveTopology" value="false"/>
+  <Param type="RichBool" name="OptimalPlacement" value="true"/>
+  <Param type="RichBool" name="PlanarQuadric" value="false"/>
+  <Param type="RichFloat" name="PlanarWeight" value="0.001"/>
+  <Param type="RichBool" name="QualityWeight" value="false"/>
+  <Param type="RichBool" name="AutoClean" value="true"/>
+  <Param type="RichBool" name="Selected" value="false"/>
+ </filter>
+</FilterScript>
+"""
+
+
+def meshlab_decimate(work, v, f, faces):
+    src, dst, mlx = (os.path.join(work, n) for n in ("full.ply", "meshlab.ply", "qecd.mlx"))
+    write_ply(src, v, f)
+    with open(mlx, "w") as out:
+        out.write(MLX.format(faces=faces))
+    if os.path.exists(dst):
+        os.remove(dst)
+    run(["meshlabserver", "-i", src, "-o", dst, "-s", mlx], "meshlabserver")
+    mesh = o3d.io.read_triangle_mesh(dst)
+    mv, mf = np.asarray(mesh.vertices, dtype=np.float64), np.asarray(mesh.triangles, dtype=np.int64)
+    if len(mf) == 0:
+        raise ToolFailure(f"meshlabserver wrote no triangles to {dst}")
+    return mv, mf
+
+
+def is_subsequence(short, long):
+    it = iter(long)
+    return all(c in it for c in short)
+
+
+# "off by at most 0.21 % of the model's size"; digit groups may be spaced.
+DEVIATION = re.compile(r"off by at most ([0-9][0-9.,\s\u202f\u00a0]*)\s*%")
+
+
+def reported_deviation(stderr):
+    m = DEVIATION.search(stderr)
+    if not m:
+        return None
+    return float(re.sub(r"[\s\u202f\u00a0]", "", m.group(1)).replace(",", ".")) / 100
+
+
+def note_of(stderr):
+    for line in stderr.splitlines():
+        if "itted" in line:
+            return line.split(": ", 1)[-1] if line.startswith("wrml2lumivex") else line
+    return ""
+
+
+def measure_model(args, model, full_text, work):
+    name = os.path.basename(model)
+    fitted_text, stderr = convert(args.cli, args.reader, model, os.path.join(work, "fitted.txt"), args.budget)
+    full, fitted = Script(full_text), Script(fitted_text)
+    fv, ff = full.merged()
+    diagonal = float(np.linalg.norm(fv.max(axis=0) - fv.min(axis=0)))
+    full_samples = sample_surface(fv, ff, args.samples, args.seed)
+    ours = surface_distance((fv, ff), full_samples, fitted.merged(), args.samples, args.seed, diagonal)
+
+    t0 = time.monotonic()
+    mv, mf = meshlab_decimate(work, fv, ff, fitted.triangles())
+    meshlab_seconds = time.monotonic() - t0
+    theirs = surface_distance((fv, ff), full_samples, (mv, mf), args.samples, args.seed, diagonal)
+
+    full_areas, fitted_areas = full.area_by_colour(), fitted.area_by_colour()
+    kept = [c for c in full_areas if c in fitted_areas]
+    worst = 1.0
+    for c, a in full_areas.items():
+        if a > 0:
+            r = fitted_areas.get(c, 0.0) / a
+            if abs(r - 1) > abs(worst - 1):
+                worst = r
+    deviation = reported_deviation(stderr)
+    return {
+        "name": name,
+        "rows": (full.rows, fitted.rows),
+        "triangles": (full.triangles(), fitted.triangles(), len(mf)),
+        "ours": ours,
+        "meshlab": theirs,
+        "meshlab_seconds": meshlab_seconds,
+        "worst_area": worst,
+        "colours": (len(kept), len(full_areas)),
+        "order_kept": is_subsequence(fitted.colours, full.colours),
+        "bad": (fitted.bad_faces, fitted.bad_lines),
+        "deviation": deviation,
+        "note": note_of(stderr),
+        "diagonal": diagonal,
+    }
+
+
+def pct(x):
+    return f"{100 * x:.3f} %"
+
+
+def print_table(results, budget):
+    print()
+    print(f"| model | rows full → fitted | triangles full → ours (MeshLab's) | ours Hausdorff / RMS "
+          f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | worst colour area | colours kept "
+          f"| reported deviation | Hausdorff within it |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    misses = []
+    for r in results:
+        (oh, orms), (mh, mrms) = r["ours"], r["meshlab"]
+        rh = oh / mh if mh > 0 else math.inf
+        rr = orms / mrms if mrms > 0 else math.inf
+        marks = []
+        if rh > WORSE_FACTOR or rr > WORSE_FACTOR:
+            marks.append(f"**worse than {WORSE_FACTOR}× MeshLab**")
+        if r["rows"][1] > budget:
+            marks.append(f"**over the budget of {budget} rows**")
+        if abs(r["worst_area"] - 1) > AREA_TOLERANCE:
+            marks.append(f"**colour area off by more than {AREA_TOLERANCE:.0%}**")
+        kept, total = r["colours"]
+        if kept < total:
+            marks.append("**colours lost**")
+        if not r["order_kept"]:
+            marks.append("**colour order changed**")
+        if any(r["bad"]):
+            marks.append(f"**{r['bad'][0]} bad faces, {r['bad'][1]} unknown lines**")
+        dev = r["deviation"]
+        within = "—" if dev is None else ("yes" if oh <= dev else f"**no** ({oh / dev:.2f}×)")
+        if dev is not None and oh > dev:
+            marks.append("**beyond the reported deviation**")
+        misses += [f"{r['name']}: {m}" for m in marks]
+        print(
+            f"| {r['name']} | {r['rows'][0]} → {r['rows'][1]} "
+            f"| {r['triangles'][0]} → {r['triangles'][1]} ({r['triangles'][2]}) "
+            f"| {pct(oh)} / {pct(orms)} | {pct(mh)} / {pct(mrms)} | {rh:.2f} / {rr:.2f} "
+            f"| {r['worst_area']:.3f} | {kept}/{total} "
+            f"| {'none printed' if dev is None else pct(dev)} | {within} |"
+        )
+    print()
+    for r in results:
+        print(f"- {r['name']}: the command said \"{r['note'] or 'nothing about fitting'}\"; "
+              f"MeshLab took {r['meshlab_seconds']:.1f} s")
+    if misses:
+        print()
+        for m in misses:
+            print(f"- MISS {m}")
+    return misses
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--reader", default="scene")
+    ap.add_argument("--budget", type=int, default=30000)
+    ap.add_argument("--min-rows", type=int, default=40000)
+    ap.add_argument("--max-full-rows", type=int, default=400000)
+    ap.add_argument("--samples", type=int, default=200000)
+    ap.add_argument("--seed", type=int, default=20260101)
+    ap.add_argument("--want", type=int, default=6, help="models wanted; fewer is said, not failed")
+    ap.add_argument("models", nargs="+")
+    args = ap.parse_args()
+
+    failures = 0
+    results = []
+    with tempfile.TemporaryDirectory() as work:
+        chosen, skipped = [], []
+        for model in args.models:
+            try:
+                text, _ = convert(args.cli, args.reader, model, os.path.join(work, "full.txt"))
+            except ToolFailure as e:
+                skipped.append((model, str(e).splitlines()[-1]))
+                continue
+            rows = text.count("\r\n")
+            if args.min_rows <= rows <= args.max_full_rows:
+                chosen.append((model, text))
+        for model, why in skipped:
+            print(f"not readable, left out: {why}")
+        print(f"{len(chosen)} of {len(args.models)} models have a plain script of "
+              f"{args.min_rows}–{args.max_full_rows} rows (reader {args.reader}):")
+        for model, text in chosen:
+            print(f"  {model} ({text.count(chr(13) + chr(10))} rows)")
+        if len(chosen) < args.want:
+            print(f"NOTE: {args.want} models wanted, only {len(chosen)} found")
+        for model, text in chosen:
+            try:
+                results.append(measure_model(args, model, text, work))
+            except ToolFailure as e:
+                failures += 1
+                print(f"FAILED {model}: {e}", file=sys.stderr)
+    print_table(results, args.budget)
+    return 1 if failures or not chosen else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
