@@ -117,10 +117,72 @@ def sample_surface(v, f, n, seed):
     return (1 - r1) * a + r1 * (1 - r2) * b + r1 * r2 * c
 
 
-def distances_to(points, v, f):
+def closest_on_triangles(p, a, b, c):
+    """Each point's closest point on its own triangle, in double precision,
+    by the Voronoi regions of the corners and edges (Ericson, Real-Time
+    Collision Detection, 5.1.5)."""
+
+    def dot(x, y):
+        return np.einsum("ij,ij->i", x, y)[:, None]
+
+    ab, ac, ap, bp, cp = b - a, c - a, p - a, p - b, p - c
+    d1, d2, d3, d4, d5, d6 = dot(ab, ap), dot(ac, ap), dot(ab, bp), dot(ac, bp), dot(ab, cp), dot(ac, cp)
+    va, vb, vc = d3 * d6 - d5 * d4, d5 * d2 - d1 * d6, d1 * d4 - d3 * d2
+    with np.errstate(divide="ignore", invalid="ignore"):
+        inside = a + ab * (vb / (va + vb + vc)) + ac * (vc / (va + vb + vc))
+        on_ab = a + ab * (d1 / (d1 - d3))
+        on_ac = a + ac * (d2 / (d2 - d6))
+        on_bc = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))
+    return np.select(
+        [(d1 <= 0) & (d2 <= 0), (d3 >= 0) & (d4 <= d3), (d6 >= 0) & (d5 <= d6),
+         (vc <= 0) & (d1 >= 0) & (d3 <= 0), (vb <= 0) & (d2 >= 0) & (d6 <= 0),
+         (va <= 0) & (d4 - d3 >= 0) & (d5 - d6 >= 0)],
+        [a, b, c, on_ab, on_ac, on_bc], inside)
+
+
+def incident_triangles(f, vertex_count):
+    """Per vertex, the triangles that use it: (start offsets, triangle ids)."""
+    corners = f.ravel()
+    order = np.argsort(corners, kind="stable")
+    starts = np.zeros(vertex_count + 1, dtype=np.int64)
+    np.cumsum(np.bincount(corners, minlength=vertex_count), out=starts[1:])
+    return starts, order // 3
+
+
+def distances_to(points, v, f, chunk=4_000_000):
+    """Each point's distance to the surface (v, f). Open3D finds the closest
+    triangle in float, which near long, thin triangles may be a neighbour of
+    the right one and off by 3e-4 of its length; so the distance is taken in
+    double precision to every triangle sharing a corner with the one found."""
     scene = o3d.t.geometry.RaycastingScene()
     scene.add_triangles(o3d.core.Tensor(v.astype(np.float32)), o3d.core.Tensor(f.astype(np.uint32)))
-    return scene.compute_distance(o3d.core.Tensor(points.astype(np.float32))).numpy().astype(np.float64)
+    found = scene.compute_closest_points(o3d.core.Tensor(points.astype(np.float32)))
+    near = f[found["primitive_ids"].numpy().astype(np.int64)]
+    starts, tris = incident_triangles(f, len(v))
+    counts = starts[near + 1] - starts[near]  # points x 3
+    per_point = counts.sum(axis=1)
+    d = np.full(len(points), np.inf)
+    first = 0
+    while first < len(points):
+        # As many points as keep the candidate list near `chunk` long.
+        last = first + max(1, int(np.searchsorted(np.cumsum(per_point[first:]), chunk)))
+        last = min(last, len(points))
+        c = counts[first:last].ravel()
+        owner = np.repeat(np.arange(first, last), per_point[first:last])
+        begin = np.repeat(starts[near[first:last].ravel()], c)
+        step = np.arange(c.sum()) - np.repeat(np.cumsum(c) - c, c)
+        cand = f[tris[begin + step]]
+        q = closest_on_triangles(points[owner], v[cand[:, 0]], v[cand[:, 1]], v[cand[:, 2]])
+        dist = np.linalg.norm(points[owner] - q, axis=1)
+        dist[~np.isfinite(dist)] = np.inf  # a triangle without area has no regions
+        segments = np.cumsum(per_point[first:last]) - per_point[first:last]
+        d[first:last] = np.minimum.reduceat(dist, segments)
+        first = last
+    # Where every candidate lacked area, Open3D's own figure stands.
+    bad = ~np.isfinite(d)
+    if bad.any():
+        d[bad] = np.linalg.norm(points[bad] - found["points"].numpy()[bad], axis=1)
+    return d
 
 
 def surface_distance(full, full_samples, other, samples, seed, diagonal):
@@ -229,13 +291,15 @@ def note_of(stderr):
     return ""
 
 
-def measure_model(args, model, full_text, work):
+def measure_model(args, model, full_text, work, budget):
     name = os.path.basename(model)
-    fitted_text, stderr = convert(args.cli, args.reader, model, os.path.join(work, "fitted.txt"), args.budget)
+    fitted_text, stderr = convert(args.cli, args.reader, model, os.path.join(work, "fitted.txt"), budget)
     full, fitted = Script(full_text), Script(fitted_text)
     fv, ff = full.merged()
     diagonal = float(np.linalg.norm(fv.max(axis=0) - fv.min(axis=0)))
     full_samples = sample_surface(fv, ff, args.samples, args.seed)
+    # Points on the surface measured against itself: what the measure cannot see below.
+    floor = distances_to(full_samples, fv, ff).max() / diagonal
     ours = surface_distance((fv, ff), full_samples, fitted.merged(), args.samples, args.seed, diagonal)
 
     t0 = time.monotonic()
@@ -254,6 +318,7 @@ def measure_model(args, model, full_text, work):
     deviation = reported_deviation(stderr)
     return {
         "name": name,
+        "budget": budget,
         "rows": (full.rows, fitted.rows),
         "triangles": (full.triangles(), fitted.triangles(), len(mf)),
         "ours": ours,
@@ -266,14 +331,15 @@ def measure_model(args, model, full_text, work):
         "deviation": deviation,
         "note": note_of(stderr),
         "diagonal": diagonal,
+        "floor": floor,
     }
 
 
 def pct(x):
-    return f"{100 * x:.3f} %"
+    return f"{100 * x:.4f} %"
 
 
-def print_table(results, budget):
+def print_table(results):
     print()
     print(f"| model | rows full → fitted | triangles full → ours (MeshLab's) | ours Hausdorff / RMS "
           f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | worst colour area | colours kept "
@@ -287,8 +353,8 @@ def print_table(results, budget):
         marks = []
         if rh > WORSE_FACTOR or rr > WORSE_FACTOR:
             marks.append(f"**worse than {WORSE_FACTOR}× MeshLab**")
-        if r["rows"][1] > budget:
-            marks.append(f"**over the budget of {budget} rows**")
+        if r["rows"][1] > r["budget"]:
+            marks.append(f"**over the budget of {r['budget']} rows**")
         if abs(r["worst_area"] - 1) > AREA_TOLERANCE:
             marks.append(f"**colour area off by more than {AREA_TOLERANCE:.0%}**")
         kept, total = r["colours"]
@@ -313,7 +379,8 @@ def print_table(results, budget):
     print()
     for r in results:
         print(f"- {r['name']}: the command said \"{r['note'] or 'nothing about fitting'}\"; "
-              f"MeshLab took {r['meshlab_seconds']:.1f} s")
+              f"MeshLab took {r['meshlab_seconds']:.1f} s; the measure's floor (the full surface "
+              f"against itself) is {pct(r['floor'])}")
     if misses:
         print()
         for m in misses:
@@ -331,13 +398,16 @@ def main():
     ap.add_argument("--samples", type=int, default=200000)
     ap.add_argument("--seed", type=int, default=20260101)
     ap.add_argument("--want", type=int, default=6, help="models wanted; fewer is said, not failed")
+    ap.add_argument("--smaller-from", type=int, default=0,
+                    help="also fit models of this many rows up to --min-rows, to --smaller-fraction of their rows")
+    ap.add_argument("--smaller-fraction", type=float, default=0.5)
     ap.add_argument("models", nargs="+")
     args = ap.parse_args()
 
     failures = 0
     results = []
     with tempfile.TemporaryDirectory() as work:
-        chosen, skipped = [], []
+        chosen, smaller, skipped = [], [], []
         for model in args.models:
             try:
                 text, _ = convert(args.cli, args.reader, model, os.path.join(work, "full.txt"))
@@ -347,6 +417,8 @@ def main():
             rows = text.count("\r\n")
             if args.min_rows <= rows <= args.max_full_rows:
                 chosen.append((model, text))
+            elif args.smaller_from and args.smaller_from <= rows < args.min_rows:
+                smaller.append((model, text))
         for model, why in skipped:
             print(f"not readable, left out: {why}")
         print(f"{len(chosen)} of {len(args.models)} models have a plain script of "
@@ -355,13 +427,22 @@ def main():
             print(f"  {model} ({text.count(chr(13) + chr(10))} rows)")
         if len(chosen) < args.want:
             print(f"NOTE: {args.want} models wanted, only {len(chosen)} found")
-        for model, text in chosen:
-            try:
-                results.append(measure_model(args, model, text, work))
-            except ToolFailure as e:
-                failures += 1
-                print(f"FAILED {model}: {e}", file=sys.stderr)
-    print_table(results, args.budget)
+        for group, budget_of in ((chosen, lambda rows: args.budget),
+                                 (smaller, lambda rows: int(rows * args.smaller_fraction))):
+            results.append([])
+            for model, text in group:
+                try:
+                    budget = budget_of(text.count("\r\n"))
+                    results[-1].append(measure_model(args, model, text, work, budget))
+                except ToolFailure as e:
+                    failures += 1
+                    print(f"FAILED {model}: {e}", file=sys.stderr)
+    print(f"\n## Fitted to {args.budget} rows")
+    print_table(results[0])
+    if smaller:
+        print(f"\n## Smaller models ({args.smaller_from}–{args.min_rows - 1} rows), "
+              f"each fitted to {args.smaller_fraction:g} of its rows")
+        print_table(results[1])
     return 1 if failures or not chosen else 0
 
 

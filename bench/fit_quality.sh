@@ -5,6 +5,8 @@
 # plain script has 40 000 to 400 000 rows), and on any MODEL given. Prints a
 # Markdown table; bench/fit_quality.py has the measure. Exits non-zero only
 # when a program fails, not when a figure misses.
+# Models of 10 000 rows and more but under 40 000 get a table of their own,
+# each fitted to half its rows (WRML_FIT_SMALLER_FROM=0 leaves them out).
 # The scene reader reads them (WRML_FIT_READER=auto picks as the command does).
 # Usage: bench/fit_quality.sh [BUILD_DIR] [BUDGET] [MODEL...]   (default: build 30000)
 set -euo pipefail
@@ -43,4 +45,5 @@ wrml_xvfb_pid=""
 trap '[ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null' EXIT
 wrml_start_xvfb
 
-"$python" "$root/bench/fit_quality.py" --cli "$cli" --reader "${WRML_FIT_READER:-scene}" --budget "$budget" "${models[@]}"
+"$python" "$root/bench/fit_quality.py" --cli "$cli" --reader "${WRML_FIT_READER:-scene}" --budget "$budget" \
+  --smaller-from "${WRML_FIT_SMALLER_FROM:-10000}" "${models[@]}"
