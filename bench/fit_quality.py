@@ -286,8 +286,9 @@ def reported_deviation(stderr):
 
 def note_of(stderr):
     for line in stderr.splitlines():
-        if "itted" in line:
-            return line.split(": ", 1)[-1] if line.startswith("wrml2lumivex") else line
+        m = re.search(r"Fitted to .*", line)
+        if m and "warning:" not in line:
+            return m.group(0)
     return ""
 
 
@@ -309,12 +310,12 @@ def measure_model(args, model, full_text, work, budget):
 
     full_areas, fitted_areas = full.area_by_colour(), fitted.area_by_colour()
     kept = [c for c in full_areas if c in fitted_areas]
-    worst = 1.0
+    worst, worst_colour = 1.0, ""
     for c, a in full_areas.items():
         if a > 0:
             r = fitted_areas.get(c, 0.0) / a
             if abs(r - 1) > abs(worst - 1):
-                worst = r
+                worst, worst_colour = r, c
     deviation = reported_deviation(stderr)
     return {
         "name": name,
@@ -325,6 +326,7 @@ def measure_model(args, model, full_text, work, budget):
         "meshlab": theirs,
         "meshlab_seconds": meshlab_seconds,
         "worst_area": worst,
+        "worst_colour": worst_colour,
         "colours": (len(kept), len(full_areas)),
         "order_kept": is_subsequence(fitted.colours, full.colours),
         "bad": (fitted.bad_faces, fitted.bad_lines),
@@ -373,7 +375,7 @@ def print_table(results):
             f"| {r['name']} | {r['rows'][0]} → {r['rows'][1]} "
             f"| {r['triangles'][0]} → {r['triangles'][1]} ({r['triangles'][2]}) "
             f"| {pct(oh)} / {pct(orms)} | {pct(mh)} / {pct(mrms)} | {rh:.2f} / {rr:.2f} "
-            f"| {r['worst_area']:.3f} | {kept}/{total} "
+            f"| {r['worst_area']:.3f} {r['worst_colour']} | {kept}/{total} "
             f"| {'none printed' if dev is None else pct(dev)} | {within} |"
         )
     print()
