@@ -17,12 +17,12 @@ data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 cli="$build/src/cli/wrml2lumivex"
 
-once() { # once MODEL [OPTIONS...]: "seconds KiB" of one run
+once() { # once MODEL [OPTIONS...]: "seconds KiB user system" of one run
   local model="$1"
   shift
   rm -f "$data/out.txt"
   sync
-  if ! /usr/bin/time -o "$data/time" -f '%e %M' "$cli" --reader scene --quiet "$@" -o "$data/out.txt" \
+  if ! /usr/bin/time -o "$data/time" -f '%e %M %U %S' "$cli" --reader scene --quiet "$@" -o "$data/out.txt" \
        "$model" 2>"$data/err"; then
     echo "failed: $cli --reader scene --quiet $* -o OUT $model" >&2
     cat "$data/err" >&2
@@ -47,23 +47,26 @@ done
 floor=$(once "$data/floor.wrl")
 
 best() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { print $1 }'; }
+cpu() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { print $3 + $4 }'; } # of the best run
 peak() { printf '%s\n' "$@" | sort -k2 -n | awk 'END { print $2 }'; }
 
 awk -v size="$(stat -c %s "$data/scene.wrl")" -v tri="$triangles" -v rows="$rows" \
     -v frows="$fitted_rows" -v ftri="$fitted_triangles" -v budget="$budget" -v runs="$runs" \
     -v pt="$(best "${plain[@]}")" -v ft="$(best "${fitted[@]}")" \
+    -v pc="$(cpu "${plain[@]}")" -v fc="$(cpu "${fitted[@]}")" -v load="$(cut -d ' ' -f 1 /proc/loadavg)" \
     -v pm="$(peak "${plain[@]}")" -v fm="$(peak "${fitted[@]}")" -v floor="${floor#* }" '
   BEGIN {
     printf "model: generated scene, %.1f MB, %d triangles, %d rows; fitted to %d rows: %d rows, %d triangles\n",
            size / 1e6, tri, rows, budget, frows, ftri
-    printf "%-22s %10s %12s\n", "best of " runs, "seconds", "peak MiB"
-    printf "%-22s %10.2f %12.1f\n", "plain", pt, pm / 1024
-    printf "%-22s %10.2f %12.1f\n", "--max-rows " budget, ft, fm / 1024
+    printf "%-22s %10s %12s %14s\n", "best of " runs, "seconds", "peak MiB", "CPU seconds"
+    printf "%-22s %10.2f %12.1f %14.2f\n", "plain", pt, pm / 1024, pc
+    printf "%-22s %10.2f %12.1f %14.2f\n", "--max-rows " budget, ft, fm / 1024, fc
     printf "%-22s %10s %12.1f\n", "one-shape floor", "", floor / 1024
     held = pm - floor
     added = fm - pm
     printf "time: fitted / plain = %.2f (target <= 3)%s\n", ft / pt, ft / pt <= 3 ? "" : "  MISS"
     printf "memory: the plain read holds %.1f MiB, fitting adds %.1f MiB = %.2f x (target <= 2)%s\n",
            held / 1024, added / 1024, added / held, added / held <= 2 ? "" : "  MISS"
+    printf "load average at the end: %s\n", load
     if (frows > budget) printf "MISS: the fitted script has %d rows, over the budget of %d\n", frows, budget
   }'
