@@ -8,7 +8,7 @@ simplifies the whole model merged into one mesh, and both results are measured
 against the full surface by points sampled on each side and their exact
 distance to the other (open3d's RaycastingScene). Distances are fractions of
 the full model's bounding-box diagonal. Run through bench/fit_quality.sh,
-which builds the command, finds the models and starts an X server.
+which checks for the tools, finds the models and starts an X server.
 """
 
 import argparse
@@ -445,7 +445,7 @@ def main():
         print(f"\n## Smaller models ({args.smaller_from}–{args.min_rows - 1} rows), "
               f"each fitted to {args.smaller_fraction:g} of its rows")
         print_table(results[1])
-    return 1 if failures or not chosen else 0
+    return 1 if failures or not (chosen or smaller) else 0
 
 
 if __name__ == "__main__":
