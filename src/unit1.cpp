@@ -294,6 +294,7 @@ void TForm1::BitBtn2Click(QObject*) {
             options.reader = wrml::detectReader(text.substr(0, wrml::kTextBlock));
         }
         options.baseFolder = openedFolder_;
+        if (cb2->isChecked()) options.maxRows = SpinEdit1->value();
         // The scene reader reads Memo1's text on a thread of its own while
         // the window handles its events, so that text must not change until
         // it is done: Memo1 is read-only and Open waits meanwhile.

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -281,6 +282,9 @@ class WindowTest : public QObject {
         row("BitBtn1", "QPushButton", form, {529, 24, 175, 48}, "Open WRML file", true);
         row("BitBtn2", "QPushButton", form, {528, 88, 176, 48}, "Convert to Lumivex", true);
         row("BitBtn3", "QPushButton", form, {529, 152, 175, 48}, "Copy to Clipboard", true);
+        // Fit to, in the free space between Copy and Add to group.
+        row("cb2", "QCheckBox", form, {529, 210, 57, 19}, "Fit to", true);
+        row("SpinEdit1", "QSpinBox", form, {590, 208, 114, 23}, "30000 rows", true, false);
         row("cb1", "QCheckBox", form, {568, 240, 91, 19}, "Add to group", true);
         row("GroupBox1", "QGroupBox", form, {529, 272, 168, 56}, "Smooth faces", true);
         row("GroupBox1Inner", "QWidget", "GroupBox1", {2, 18, 164, 36}, "", true);
@@ -297,7 +301,8 @@ class WindowTest : public QObject {
         row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, "3D Preview", true);
         row("Image1", "QLabel", form, {529, 400, 175, 81}, "", true);
         row("Label1", "QLabel", form, {16, 564, 39, 15}, "ROWS:", false);
-        row("Label2", "QLabel", form, {200, 564, 320, 15}, "", false);
+        // Right of the row counter, to the bar's right end.
+        row("Label2", "QLabel", form, {128, 564, 592, 15}, "", false);
     }
 
     void test_controls() {
@@ -324,6 +329,10 @@ class WindowTest : public QObject {
 
     void test_startStates() {
         QVERIFY(form->cb1->isChecked());
+        QVERIFY(!form->cb2->isChecked());
+        QCOMPARE(form->SpinEdit1->value(), 30000);
+        QCOMPARE(form->SpinEdit1->minimum(), 1);
+        QCOMPARE(form->SpinEdit1->maximum(), 99999999);
         QVERIFY(!form->ra1->isChecked());
         QVERIFY(form->ra2->isChecked());
         QVERIFY(form->GroupBox1->isAncestorOf(form->ra1));
@@ -424,20 +433,67 @@ class WindowTest : public QObject {
         for (QRadioButton* radio : form->GroupBox2->findChildren<QRadioButton*>())
             QVERIFY2(radio->sizeHint().width() <= radio->width(),
                      qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
+        QVERIFY2(form->cb2->sizeHint().width() <= form->cb2->width(), qPrintable(QFontInfo(form->cb2->font()).family()));
+        // The spin box's hint is wide enough for its largest value and suffix.
+        QVERIFY(form->SpinEdit1->sizeHint().width() <= form->SpinEdit1->width());
+        // The note starts clear of the widest row count a pane is likely to hold.
+        const int counterRight = form->Label1->x() +
+                                 QFontMetrics(form->Label1->font()).horizontalAdvance(QStringLiteral("ROWS: 99999999"));
+        QVERIFY2(counterRight < form->Label2->x(), qPrintable(QString::number(counterRight)));
+    }
+
+    void test_tabOrder_data() {
+        QTest::addColumn<bool>("fitTo");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("Fit to off: the rows are no stop")
+            << false
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "cb1", "ra2", "ra3", "Edit1",
+                            "BitBtn4", "Memo1"});
+        QTest::newRow("Fit to on")
+            << true
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "SpinEdit1", "cb1", "ra2", "ra3",
+                            "Edit1", "BitBtn4", "Memo1"});
     }
 
     void test_tabOrder() {
-        // Tab walks the shown controls in the design's order (hidden ones are
-        // skipped); in the radio group only the selected button is a stop.
+        // Tab walks the shown controls in the design's order (hidden and
+        // disabled ones are skipped); in the radio group only the selected
+        // button is a stop.
+        QFETCH(bool, fitTo);
+        QFETCH(QStringList, stops);
+        form->cb2->setChecked(fitTo);
         form->activateWindow();
         form->Memo1->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 10; ++i) {
+        for (qsizetype i = 1; i < stops.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb1",
-                                       "ra2", "ra3", "Edit1", "BitBtn4", "Memo1"}));
+        QCOMPARE(visited, stops);
+    }
+
+    void test_fitToEnablesRows() {
+        // By mouse and by the space key on the focused box, both ways.
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QVERIFY(form->cb2->isChecked());
+        QVERIFY(form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->activateWindow();
+        form->cb2->setFocus();
+        QTest::keyClick(form->cb2, Qt::Key_Space);
+        QVERIFY(form->SpinEdit1->isEnabled());
+        // The budget typed in is kept while the box is off and on again.
+        form->SpinEdit1->setFocus();
+        form->SpinEdit1->selectAll();
+        QTest::keyClicks(form->SpinEdit1, "1234");
+        QCOMPARE(form->SpinEdit1->value(), 1234);
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("1234 rows"));
+        form->cb2->click();
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QCOMPARE(form->SpinEdit1->value(), 1234);
     }
 
     void test_radioGroupsApart() {
