@@ -11,18 +11,19 @@ allowed() {
   case "$1" in
     core) layers="core" ;;
     io|script|geometry) layers="core $1" ;;
+    fit) layers="core script fit" ;;
     formats) layers="core io script geometry formats" ;;
     formats/line_layout) layers="core io script geometry formats formats/line_layout" ;;
     formats/vrml) layers="core io script geometry formats formats/vrml" ;;
     formats/*) layers="core io script geometry formats formats/vrml $1" ;;
-    engine) layers="core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 engine" ;;
-    cli) layers="core io script engine cli" ;;
+    engine) layers="core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 fit engine" ;;
+    cli) layers="core io script fit engine cli" ;;
     preview) layers="core script preview" ;;
     *) layers="" ;;
   esac
 }
 
-found=$(grep -rHo '^#include "[^"]*/[^"]*"' core io script geometry formats engine cli preview --include='*.h' --include='*.cpp')
+found=$(grep -rHo '^#include "[^"]*/[^"]*"' core io script geometry formats fit engine cli preview --include='*.h' --include='*.cpp')
 status=0
 while IFS= read -r line; do
   [ -n "$line" ] || continue

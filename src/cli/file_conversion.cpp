@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "engine/convert.h"
 #include "core/errors.h"
+#include "fit/script_fit.h"
 #include "io/model_file_source.h"
 #include "cli/progress_line.h"
 #include "io/utf8_path.h"
@@ -26,6 +27,11 @@ void Messages::warning(std::string_view name, std::string_view text) {
     print("wrml2lumivex: " + std::string(name) + ": warning: " + std::string(text) + "\n");
 }
 
+void Messages::note(std::string_view name, std::string_view text) {
+    if (quiet_) return;
+    print("wrml2lumivex: " + std::string(name) + ": " + std::string(text) + "\n");
+}
+
 void Messages::progress(std::int64_t done) {
     std::lock_guard hold(lock_);
     if (progressLine_) progressLine_->step(done);
@@ -41,6 +47,7 @@ bool convertFile(const std::string& input, ConversionOptions options, ScriptSink
         if (!fromStdin) options.baseFolder = std::filesystem::absolute(pathFromUtf8(input)).parent_path();
         const ConversionCounts counts = convert(*source, options, sink, progress);
         for (const Warning& warning : counts.warnings) messages.warning(name, warning.text());
+        if (counts.fit) messages.note(name, fitNote(*counts.fit));
         return true;
     } catch (const Error& e) {
         // A file's own errors name it already.

@@ -22,6 +22,8 @@ class Messages {
     void error(std::string_view text);
     /// "wrml2lumivex: NAME: warning: " + text, unless quiet.
     void warning(std::string_view name, std::string_view text);
+    /// "wrml2lumivex: NAME: " + text, unless quiet: what was done to the script.
+    void note(std::string_view name, std::string_view text);
     /// Redraws the progress line for `done` bytes.
     void progress(std::int64_t done);
 

@@ -11,6 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ namespace {
 constexpr const char* kProgram = "wrml2lumivex";
 std::string usage(const std::string& readers) {
     return "Usage: wrml2lumivex [--no-group] [--smooth-faces yes|no] [--reader " + readers + "] [--quiet]\n"
-           "                    [-o OUT] [FILE|-]\n"
+           "                    [--max-rows N] [-o OUT] [FILE|-]\n"
            "       wrml2lumivex [options] --output-dir DIR FILE...";
 }
 
@@ -32,7 +34,20 @@ struct Options {
     std::vector<std::string> inputs;
     std::string reader = "lines";
     bool quiet = false;
+    std::optional<std::int64_t> maxRows;
 };
+
+// A count of rows above 0, in decimal digits alone.
+std::string rowCountError(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec == std::errc::invalid_argument || stop != end || text[0] == '+')
+        return "\"" + text + "\" is not a number of rows";
+    if (ec == std::errc::result_out_of_range) return "\"" + text + "\" is more rows than a script can have";
+    if (value < 1) return "\"" + text + "\": a script has at least 1 row";
+    return {};
+}
 
 [[noreturn]] void usageError(const std::string& message) { throw CLI::ValidationError(message); }
 
@@ -52,6 +67,7 @@ int run(const Options& options) {
     conversion.addToGroup = !options.noGroup;
     conversion.smoothFaces = options.smoothFaces == "yes";
     conversion.reader = wrml::readerNamed(options.reader).value_or(wrml::Reader::LineLayout);
+    conversion.maxRows = options.maxRows;
     const bool showProgress = !options.quiet && wrml::standardErrorIsTerminal();
 
     if (!options.outputDir.empty())
@@ -144,7 +160,14 @@ int main(int argc, char** argv) {
     app.add_option("--reader", options.reader, reader.help)
         ->check(CLI::IsMember(reader.names))
         ->type_name(reader.typeName);
-    app.add_flag("--quiet", options.quiet, "Print neither the scene reader's warnings nor a progress line");
+    app.add_option("--max-rows", options.maxRows,
+                   "Fit the script to at most N rows, as the window's row counter counts them, by\n"
+                   "simplifying the model: objects keep their colours and order; a script within\n"
+                   "N rows is written as it is. Says on standard error what was done")
+        ->check(CLI::Validator(rowCountError, "N", "rows"))
+        ->type_name("N");
+    app.add_flag("--quiet", options.quiet,
+                 "Print neither the scene reader's warnings, nor what fitting did, nor a progress line");
     app.set_version_flag("--version", std::string(kProgram) + " " + WRML_VERSION);
     try {
         // Parsed from the last argument back, as CLI11 takes them.

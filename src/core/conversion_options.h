@@ -40,6 +40,7 @@ struct FitReport {
     std::int64_t rowsAfter = 0;
     std::int64_t trianglesBefore = 0;
     std::int64_t trianglesAfter = 0;
+    std::int64_t verticesAfter = 0;
     std::int64_t objectsBefore = 0;
     std::int64_t objectsAfter = 0;
     /// Objects that shrank to nothing (another object keeps their colour).

@@ -4,6 +4,7 @@
 #include "formats/line_layout/line_layout_conversion.h"
 #include "engine/format_registry.h"
 #include "engine/scene_reader.h"
+#include "fit/script_fit.h"
 
 #include <algorithm>
 #include <string>
@@ -52,18 +53,52 @@ class ReplayingSource final : public TextSource {
 ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                            TaskProgress& progress, IntermediateText* intermediate);
 
+ConversionCounts convertWhole(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                              TaskProgress& progress, IntermediateText* intermediate);
+
 } // namespace
 
 ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                          TaskProgress& progress, IntermediateText* intermediate) {
+    if (!options.maxRows) return convertWhole(source, options, sink, progress, intermediate);
+    // Fitting needs the whole model: the script is kept until it is known.
+    StringSink whole;
+    ConversionCounts counts;
+    try {
+        counts = convertWhole(source, options, whole, progress, intermediate);
+    } catch (...) {
+        // What was written before the failure, as without fitting.
+        sink.begin();
+        sink.write(whole.text, whole.lines);
+        throw;
+    }
+    if (counts.rows <= *options.maxRows) {
+        sink.begin();
+        sink.write(whole.text, whole.lines);
+        sink.finish();
+        return counts;
+    }
+    const FitReport report = fitScript(whole.text, *options.maxRows, options.smoothFaces, sink, &progress);
+    whole = StringSink();
+    sink.finish();
+    counts.objects = report.objectsAfter;
+    counts.vertices = report.verticesAfter;
+    counts.faces = report.trianglesAfter;
+    counts.rows = report.rowsAfter;
+    counts.fit = report;
+    return counts;
+}
+
+namespace {
+
+ConversionCounts convertWhole(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                              TaskProgress& progress, IntermediateText* intermediate) {
     if (options.reader != Reader::Auto) return convertBy(options.reader, source, options, sink, progress, intermediate);
     if (const std::optional<std::string_view> whole = source.whole())
         return convertBy(detectReader(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);
     ReplayingSource replaying(source);
     return convertBy(detectReader(replaying.first()), replaying, options, sink, progress, intermediate);
 }
-
-namespace {
 
 ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                            TaskProgress& progress, IntermediateText* intermediate) {

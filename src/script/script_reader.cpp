@@ -63,7 +63,10 @@ class Reader {
         }
         const std::string_view s = trimmed(text);
         if (s.empty() || s.starts_with("hely(") || s.starts_with("csoport")) return true;
-        if (s.starts_with(kColour)) return colour(s.substr(kColour.size()));
+        if (s.starts_with(kColour)) {
+            colourStatement_ = s;
+            return colour(s.substr(kColour.size()));
+        }
         if (s.starts_with("obj.start(")) return start(s.substr(10), number);
         if (s == "obj.end") {
             if (!open_) return false;
@@ -135,6 +138,7 @@ class Reader {
         this->close();
         object_.name = name;
         object_.colour = colour_;
+        object_.colourStatement = colourStatement_;
         object_.smoothing = smoothing;
         object_.line = number;
         open_ = true;
@@ -153,6 +157,7 @@ class Reader {
     const std::function<void(ScriptObject&)>& onObject_;
     ScriptObject object_;
     std::array<float, 3> colour_{1, 1, 1};
+    std::string_view colourStatement_;
     bool open_ = false;
     std::vector<std::int64_t> corners_;
 };

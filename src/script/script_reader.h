@@ -18,6 +18,7 @@ namespace wrml {
 struct ScriptObject {
     std::string name;                          // FACE_n after a grouped start; empty for a plain one
     std::array<float, 3> colour{1, 1, 1};      // 0..1, from the last szín before the start
+    std::string colourStatement;               // that szín line as written; empty when there is none
     int smoothing = 2;                         // the start's argument: 1 flat, 2 smooth
     std::vector<float> vertices;               // x y z each
     std::vector<std::int32_t> triangles;       // 0-based vertex numbers, three each

@@ -1,0 +1,457 @@
+#include "fit/script_fit.h"
+
+#include "fit/fit_object.h"
+#include "fit/lod_chain.h"
+#include "fit/parallel_objects.h"
+#include "fit/weld.h"
+#include "script/script_reader.h"
+#include "script/script_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+namespace wrml {
+namespace {
+
+using fit::FitObject;
+using fit::LodChain;
+using fit::Simplified;
+
+std::int64_t linesOf(std::string_view text) {
+    std::int64_t n = 0;
+    for (const char* p = text.data(); const void* lf = std::memchr(p, '\n', text.size() - (p - text.data()));) {
+        ++n;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    return n;
+}
+
+double diagonalOf(const std::vector<FitObject>& objects) {
+    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float hi[3] = {-lo[0], -lo[0], -lo[0]};
+    bool any = false;
+    for (const FitObject& o : objects)
+        for (std::size_t i = 0; i < o.positions.size(); i += 3) {
+            any = true;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], o.positions[i + a]);
+                hi[a] = std::max(hi[a], o.positions[i + a]);
+            }
+        }
+    if (!any) return 0;
+    double s = 0;
+    for (int a = 0; a < 3; ++a) s += double(hi[a] - lo[a]) * double(hi[a] - lo[a]);
+    return std::sqrt(s);
+}
+
+// The objects of each look: looks[i] is object i's look, numbered in order of first use.
+std::vector<std::size_t> looksOf(const std::vector<FitObject>& objects, std::size_t& lookCount) {
+    std::vector<std::size_t> looks(objects.size());
+    std::vector<std::size_t> firsts;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        std::size_t l = 0;
+        while (l < firsts.size() && !objects[firsts[l]].sameLook(objects[i])) ++l;
+        if (l == firsts.size()) firsts.push_back(i);
+        looks[i] = l;
+    }
+    lookCount = firsts.size();
+    return looks;
+}
+
+// The smallest script with one triangle of each look.
+std::int64_t smallestBudget(const std::vector<FitObject>& objects) {
+    std::size_t lookCount = 0;
+    const std::vector<std::size_t> looks = looksOf(objects, lookCount);
+    std::vector<bool> counted(lookCount);
+    std::int64_t rows = fit::kGroupBlockRows;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (!counted[looks[i]]) {
+            counted[looks[i]] = true;
+            rows += objects[i].fixedRows() + 3 + 1;
+        }
+    return rows;
+}
+
+std::vector<FitObject> mergedByLook(std::vector<FitObject> objects) {
+    std::size_t lookCount = 0;
+    const std::vector<std::size_t> looks = looksOf(objects, lookCount);
+    std::vector<FitObject> merged(lookCount);
+    std::vector<bool> started(lookCount);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        FitObject& into = merged[looks[i]];
+        FitObject& from = objects[i];
+        if (!started[looks[i]]) {
+            started[looks[i]] = true;
+            into = std::move(from);
+            continue;
+        }
+        const auto offset = static_cast<std::uint32_t>(into.vertexCount());
+        into.positions.insert(into.positions.end(), from.positions.begin(), from.positions.end());
+        for (const std::uint32_t v : from.indices) into.indices.push_back(v + offset);
+        from = FitObject();
+    }
+    return merged;
+}
+
+// What a fit keeps of each object; an object with no indices went.
+struct Plan {
+    std::vector<std::vector<std::uint32_t>> kept;
+    std::int64_t rows = 0;
+    double error = 0;
+    bool fits(std::int64_t budget) const { return rows <= budget; }
+};
+
+class Fitter {
+  public:
+    Fitter(const std::vector<FitObject>& objects, TaskProgress* task) : objects_(objects) {
+        looks_ = looksOf(objects, lookCount_);
+        std::vector<std::size_t> members(lookCount_);
+        for (const std::size_t l : looks_) ++members[l];
+        chains_.resize(objects.size());
+        if (task) task->begin(triangles());
+        fit::forEachObject(
+            objects.size(), [&](std::size_t i) { chains_[i] = fit::buildChain(objects[i]); },
+            [&](std::size_t i) { return static_cast<std::int64_t>(objects[i].triangleCount()); }, task);
+        mayDrop_.resize(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) mayDrop_[i] = members[looks_[i]] > 1;
+        for (const LodChain& c : chains_) highest_ = std::max(highest_, c.dropError);
+        for (const LodChain& c : chains_)
+            for (std::size_t k = 1; k < c.levels.size(); ++k)
+                if (c.levels[k].error > 0) lowest_ = std::min(lowest_, c.levels[k].error);
+        if (!(lowest_ < highest_)) lowest_ = highest_ / 1e6;
+    }
+
+    // The fit with the least error that keeps `budget` rows, or none.
+    std::optional<Plan> fit(std::int64_t budget, TaskProgress* task) {
+        std::optional<Plan> best;
+        double scale = 1; // actual rows of geometry over estimated, as last seen
+        for (int round = 0; round < 8; ++round) {
+            const double error = errorFor(budget, scale);
+            Plan plan = realize(error, task);
+            const bool fits = plan.fits(budget);
+            if (fits && (!best || plan.error < best->error || (plan.error == best->error && plan.rows > best->rows)))
+                best = std::move(plan);
+            if (fits && static_cast<double>(best->rows) >= 0.99 * static_cast<double>(budget)) break;
+            if (!fits && error >= highest_) break;
+            const double estimated = geometryRows(error, 1);
+            const double actual = static_cast<double>(lastGeometryRows_);
+            if (estimated <= 0 || actual <= 0) break;
+            const double next = actual / estimated;
+            if (std::abs(next - scale) < 1e-3 * scale && fits) break;
+            // Past a budget once, aim lower than the estimate says.
+            scale = fits ? next : std::max(next, scale * 1.02);
+        }
+        if (!best) {
+            Plan plan = realize(highest_, task);
+            if (plan.fits(budget)) best = std::move(plan);
+        }
+        return best;
+    }
+
+    std::int64_t triangles() const {
+        std::int64_t n = 0;
+        for (const FitObject& o : objects_) n += static_cast<std::int64_t>(o.triangleCount());
+        return n;
+    }
+
+    const LodChain& chain(std::size_t i) const { return chains_[i]; }
+
+  private:
+    // Triangles each object keeps at `error`; every look keeps one object.
+    std::vector<double> targets(double error) const {
+        std::vector<double> t(objects_.size());
+        std::vector<int> keepers(lookCount_, -1);
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            t[i] = fit::trianglesAt(chains_[i], error, mayDrop_[i]);
+            const int k = keepers[looks_[i]];
+            if (t[i] > 0 || k < 0 || chains_[i].dropError > chains_[static_cast<std::size_t>(k)].dropError)
+                if (k < 0 || t[static_cast<std::size_t>(k)] == 0) keepers[looks_[i]] = static_cast<int>(i);
+        }
+        for (std::size_t l = 0; l < lookCount_; ++l) {
+            const auto k = static_cast<std::size_t>(keepers[l]);
+            if (t[k] == 0) t[k] = fit::trianglesAt(chains_[k], error, false);
+        }
+        return t;
+    }
+
+    double geometryRows(double error, double scale) const {
+        const std::vector<double> t = targets(error);
+        double rows = 0;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i] > 0) rows += t[i] * (1 + fit::verticesPerTriangleAt(chains_[i], error));
+        return rows * scale;
+    }
+
+    double rowsAt(double error, double scale) const {
+        const std::vector<double> t = targets(error);
+        double rows = fit::kGroupBlockRows;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i] > 0) rows += static_cast<double>(objects_[i].fixedRows()) + scale * t[i] * (1 + fit::verticesPerTriangleAt(chains_[i], error));
+        return rows;
+    }
+
+    // The least error whose estimate keeps the budget, by bisection on its logarithm.
+    double errorFor(std::int64_t budget, double scale) const {
+        const auto within = [&](double e) { return rowsAt(e, scale) <= static_cast<double>(budget); };
+        if (within(0)) return 0;
+        if (!within(highest_)) return highest_;
+        // Below the first level's error the counts still fall, from the whole object's.
+        double lo = std::log(lowest_ * 1e-6), hi = std::log(highest_);
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            if (within(std::exp(mid))) hi = mid;
+            else lo = mid;
+        }
+        return std::exp(hi);
+    }
+
+    Plan realize(double error, TaskProgress* task) {
+        const std::vector<double> t = targets(error);
+        Plan plan;
+        plan.kept.resize(objects_.size());
+        std::vector<double> errors(objects_.size());
+        fit::forEachObject(
+            objects_.size(),
+            [&](std::size_t i) {
+                const FitObject& o = objects_[i];
+                if (t[i] <= 0) {
+                    errors[i] = chains_[i].dropError;
+                    return;
+                }
+                const auto wanted = static_cast<std::int64_t>(std::floor(t[i] + 1e-9));
+                if (wanted >= static_cast<std::int64_t>(o.triangleCount())) {
+                    plan.kept[i] = o.indices;
+                    return;
+                }
+                Simplified s = fit::simplifyTo(o, chains_[i], wanted);
+                plan.kept[i] = std::move(s.indices);
+                errors[i] = s.error;
+            },
+            [](std::size_t) { return std::int64_t{0}; }, task);
+        plan.rows = fit::kGroupBlockRows;
+        lastGeometryRows_ = 0;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            plan.error = std::max(plan.error, errors[i]);
+            if (plan.kept[i].empty()) continue;
+            const std::int64_t geometry = static_cast<std::int64_t>(plan.kept[i].size() / 3) +
+                                          fit::usedVertices(plan.kept[i], objects_[i].vertexCount());
+            lastGeometryRows_ += geometry;
+            plan.rows += objects_[i].fixedRows() + geometry;
+        }
+        return plan;
+    }
+
+    const std::vector<FitObject>& objects_;
+    std::vector<std::size_t> looks_;
+    std::size_t lookCount_ = 0;
+    std::vector<LodChain> chains_;
+    std::vector<bool> mayDrop_;
+    double lowest_ = std::numeric_limits<double>::max();
+    double highest_ = 0;
+    std::int64_t lastGeometryRows_ = 0;
+};
+
+double areaOf(const std::vector<float>& p, const std::uint32_t* t) {
+    const float* a = &p[3 * t[0]];
+    const float* b = &p[3 * t[1]];
+    const float* c = &p[3 * t[2]];
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// The last resort, for budgets near the smallest: one object a look (merged
+// already), each keeping its largest triangles of its coarsest level, as
+// many as the budget allows.
+Plan largestTriangles(const std::vector<FitObject>& objects, const Fitter& fitter, std::int64_t budget) {
+    std::vector<std::vector<std::uint32_t>> sorted(objects.size());
+    double error = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const LodChain& c = fitter.chain(i);
+        const std::span<const std::uint32_t> coarsest = fit::indicesOf(objects[i], c, c.levels.size() - 1);
+        std::vector<std::size_t> order(coarsest.size() / 3);
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<double> area(order.size());
+        for (std::size_t f = 0; f < order.size(); ++f) area[f] = areaOf(objects[i].positions, &coarsest[3 * f]);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return area[a] > area[b]; });
+        for (const std::size_t f : order) sorted[i].insert(sorted[i].end(), &coarsest[3 * f], &coarsest[3 * f] + 3);
+        // Part of the object is gone: as far off as the object is large.
+        error = std::max(error, c.dropError);
+    }
+    // Each object's first `share` of its triangles, at least one.
+    const auto planFor = [&](double share) {
+        Plan plan;
+        plan.kept.resize(objects.size());
+        plan.error = error;
+        plan.rows = fit::kGroupBlockRows;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const auto all = static_cast<std::int64_t>(sorted[i].size() / 3);
+            const auto keep = std::clamp<std::int64_t>(static_cast<std::int64_t>(share * static_cast<double>(all)), 1, all);
+            plan.kept[i].assign(sorted[i].begin(), sorted[i].begin() + 3 * keep);
+            plan.rows += objects[i].fixedRows() + keep + fit::usedVertices(plan.kept[i], objects[i].vertexCount());
+        }
+        return plan;
+    };
+    Plan best = planFor(0);
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        Plan plan = planFor(mid);
+        if (plan.fits(budget)) {
+            lo = mid;
+            best = std::move(plan);
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
+void writePlan(const std::vector<FitObject>& objects, const Plan& plan, bool smoothFaces, ScriptSink& sink) {
+    sink.begin();
+    ScriptWriter writer(sink, smoothFaces);
+    std::vector<std::uint32_t> number;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::vector<std::uint32_t>& kept = plan.kept[i];
+        if (kept.empty()) continue;
+        const FitObject& o = objects[i];
+        if (!o.colour.empty()) writer.append(o.colour + "\r\n", 1);
+        writer.objectStart(o.grouped);
+        // Vertices in the order the faces first use them, as the readers write them.
+        number.assign(o.vertexCount(), 0);
+        std::uint32_t next = 0;
+        for (const std::uint32_t v : kept)
+            if (number[v] == 0) {
+                number[v] = ++next;
+                writer.vertex(o.positions[3 * v], o.positions[3 * v + 1], o.positions[3 * v + 2]);
+            }
+        for (std::size_t f = 0; f < kept.size(); f += 3)
+            writer.face(number[kept[f]], number[kept[f + 1]], number[kept[f + 2]]);
+        writer.objectEnd();
+    }
+    writer.groupBlock();
+    writer.flush();
+}
+
+std::string grouped(std::int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+} // namespace
+
+FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFaces, ScriptSink& sink,
+                    TaskProgress* task) {
+    FitReport report;
+    report.rowsBefore = linesOf(script);
+    std::vector<FitObject> objects;
+    readScript(script, [&](ScriptObject& o) {
+        FitObject f;
+        f.colour = o.colourStatement;
+        f.grouped = !o.name.empty();
+        f.smoothing = o.smoothing;
+        f.positions = std::move(o.vertices);
+        f.indices.assign(o.triangles.begin(), o.triangles.end());
+        report.trianglesBefore += static_cast<std::int64_t>(f.triangleCount());
+        objects.push_back(std::move(f));
+    });
+    report.objectsBefore = static_cast<std::int64_t>(objects.size());
+    if (report.rowsBefore <= maxRows) {
+        sink.begin();
+        sink.write(script, report.rowsBefore);
+        report.rowsAfter = report.rowsBefore;
+        report.trianglesAfter = report.trianglesBefore;
+        for (const FitObject& o : objects) report.verticesAfter += static_cast<std::int64_t>(o.vertexCount());
+        report.objectsAfter = report.objectsBefore;
+        return report;
+    }
+    const std::int64_t smallest = smallestBudget(objects);
+    if (maxRows < smallest)
+        throw FitError("A script of this model needs at least " + std::to_string(smallest) + " rows, not " +
+                           std::to_string(maxRows) + ": the group block and one triangle of each colour",
+                       smallest);
+
+    fit::forEachObject(
+        objects.size(), [&](std::size_t i) { fit::weld(objects[i]); },
+        [](std::size_t) { return std::int64_t{0}; }, nullptr);
+    std::erase_if(objects, [](const FitObject& o) { return o.indices.empty(); });
+    const double diagonal = diagonalOf(objects);
+
+    std::int64_t fixedRows = fit::kGroupBlockRows;
+    for (const FitObject& o : objects) fixedRows += o.fixedRows();
+    std::size_t lookCount = 0;
+    looksOf(objects, lookCount);
+    const bool canMerge = lookCount < objects.size();
+    // Rows for colour, start and end alone take much of the budget: fewer,
+    // larger objects leave the shapes more.
+    bool merged = canMerge && fixedRows > maxRows / 4;
+    if (merged) objects = mergedByLook(std::move(objects));
+    std::optional<Plan> plan;
+    std::optional<Fitter> fitter;
+    fitter.emplace(objects, task);
+    plan = fitter->fit(maxRows, task);
+    if (!plan && !merged && canMerge) {
+        merged = true;
+        fitter.reset();
+        objects = mergedByLook(std::move(objects));
+        fitter.emplace(objects, task);
+        plan = fitter->fit(maxRows, task);
+    }
+    if (!plan) {
+        if (!merged && canMerge) {
+            fitter.reset();
+            objects = mergedByLook(std::move(objects));
+            fitter.emplace(objects, task);
+        }
+        plan = largestTriangles(objects, *fitter, maxRows);
+    }
+    if (merged)
+        for (FitObject& o : objects) fit::weld(o);
+    writePlan(objects, *plan, smoothFaces, sink);
+
+    report.rowsAfter = plan->rows;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::vector<std::uint32_t>& kept = plan->kept[i];
+        report.trianglesAfter += static_cast<std::int64_t>(kept.size() / 3);
+        report.verticesAfter += fit::usedVertices(kept, objects[i].vertexCount());
+        if (!kept.empty()) ++report.objectsAfter;
+    }
+    report.objectsMerged = report.objectsBefore - static_cast<std::int64_t>(objects.size());
+    report.objectsDropped = static_cast<std::int64_t>(objects.size()) - report.objectsAfter;
+    report.deviation = diagonal > 0 ? plan->error / diagonal : 0;
+    return report;
+}
+
+std::string fitNote(const FitReport& report) {
+    std::string note = "Fitted to " + grouped(report.rowsAfter) + " rows: " + grouped(report.trianglesBefore) +
+                       " \u2192 " + grouped(report.trianglesAfter) + " triangles, ";
+    const double percent = 100 * report.deviation;
+    if (percent == 0) {
+        note += "the shape unchanged";
+    } else if (percent < 0.01) {
+        note += "off by less than 0.01 % of the model's size";
+    } else {
+        char text[32];
+        std::snprintf(text, sizeof text, percent < 10 ? "%.2f" : "%.0f", percent);
+        note += std::string("off by at most ") + text + " % of the model's size";
+    }
+    if (report.objectsMerged > 0)
+        note += "; " + grouped(report.objectsMerged) + (report.objectsMerged == 1 ? " object" : " objects") +
+                " merged into others of the same colour";
+    if (report.objectsDropped > 0)
+        note += "; " + grouped(report.objectsDropped) + (report.objectsDropped == 1 ? " object" : " objects") +
+                " too small to keep";
+    return note;
+}
+
+} // namespace wrml

@@ -1,0 +1,78 @@
+#include "fit/weld.h"
+
+#include <bit>
+#include <cstring>
+
+namespace wrml::fit {
+namespace {
+
+std::uint64_t hashOf(const float* p) {
+    std::uint32_t bits[3];
+    std::memcpy(bits, p, sizeof bits);
+    std::uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h ^= bits[1] + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= bits[2] + 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+void weld(FitObject& object) {
+    std::vector<float>& p = object.positions;
+    const std::size_t count = object.vertexCount();
+    // -0 and 0 are the same place, and the script writes both as 0.
+    for (float& v : p)
+        if (v == 0) v = 0;
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+    std::vector<std::uint32_t> table(slots, kEmpty);
+    std::vector<std::uint32_t> firstOf(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t slot = hashOf(&p[3 * i]) & (slots - 1);
+        for (;;) {
+            const std::uint32_t at = table[slot];
+            if (at == kEmpty) {
+                table[slot] = static_cast<std::uint32_t>(i);
+                firstOf[i] = static_cast<std::uint32_t>(i);
+                break;
+            }
+            if (std::memcmp(&p[3 * at], &p[3 * i], 3 * sizeof(float)) == 0) {
+                firstOf[i] = at;
+                break;
+            }
+            slot = (slot + 1) & (slots - 1);
+        }
+    }
+    std::vector<std::uint32_t>& t = object.indices;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const std::uint32_t a = firstOf[t[i]], b = firstOf[t[i + 1]], c = firstOf[t[i + 2]];
+        if (a == b || b == c || a == c) continue;
+        t[kept++] = a;
+        t[kept++] = b;
+        t[kept++] = c;
+    }
+    t.resize(kept);
+    compact(object);
+}
+
+void compact(FitObject& object) {
+    constexpr std::uint32_t kUnused = ~std::uint32_t{0};
+    std::vector<std::uint32_t> renumbered(object.vertexCount(), kUnused);
+    std::vector<float> positions;
+    positions.reserve(object.positions.size());
+    std::uint32_t next = 0;
+    for (std::uint32_t& index : object.indices) {
+        std::uint32_t& to = renumbered[index];
+        if (to == kUnused) {
+            to = next++;
+            positions.insert(positions.end(), &object.positions[3 * index], &object.positions[3 * index] + 3);
+        }
+        index = to;
+    }
+    positions.shrink_to_fit();
+    object.positions = std::move(positions);
+}
+
+} // namespace wrml::fit
