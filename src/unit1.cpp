@@ -317,7 +317,7 @@ void TForm1::BitBtn2Click(QObject*) {
         QStringList notes;
         if (counts.fit)
             notes << QString::fromStdString(wrml::fitNote(*counts.fit));
-        else if (bindings_->output.count() > wrml::kRowCounterRedAbove)
+        else if (!options.maxRows && bindings_->output.count() > wrml::kRowCounterRedAbove)
             notes << QStringLiteral("Over 30 000 rows: tick Fit to and convert again");
         if (scene && !counts.warnings.empty())
             notes << (counts.warnings.size() == 1 ? QStringLiteral("1 warning")

@@ -144,13 +144,6 @@ EngineRun engineRun(const std::string& input, wrml::Reader reader, std::optional
     return run;
 }
 
-int faceLines(std::string_view script) {
-    int faces = script.starts_with("f ") ? 1 : 0;
-    for (std::size_t at = script.find("\r\nf "); at != std::string_view::npos; at = script.find("\r\nf ", at + 1))
-        ++faces;
-    return faces;
-}
-
 // A tooltip as the user reads it, one line per line.
 QStringList toolTipLines(const QString& toolTip) {
     if (toolTip.isEmpty()) return {};
@@ -209,6 +202,17 @@ std::string gridShape(int n, const std::string& colour = "0.2 0.6 0.8") {
 }
 
 std::string gridModel(int n) { return "#VRML V2.0 utf8\r\n" + gridShape(n); }
+
+// The grid and `count` small triangles of its colour beside it, which a tight
+// budget merges into it.
+std::string gridAndCrumbs(int n, int count) {
+    std::string model = gridModel(n);
+    for (int k = 0; k < count; ++k) {
+        const std::string x = std::to_string(k);
+        model += layoutShape({x + " -5 0", x + ".5 -5 0", x + " -4.5 0"}, {"0, 1, 2, -1"}, "0.2 0.6 0.8");
+    }
+    return model;
+}
 
 std::string manyShapes(int shapes) {
     std::string s = "#VRML V2.0 utf8\r\n";
@@ -872,19 +876,25 @@ class WindowTest : public QObject {
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("budget");
+        QTest::addColumn<bool>("cut"); // the note is wider than the window has room for
         const QByteArray grid = QByteArray::fromStdString(gridModel(40));
-        QTest::newRow("line layout to 500 rows") << grid << "ra3" << 500;
+        const QByteArray crumbs = QByteArray::fromStdString(gridAndCrumbs(40, 40));
+        QTest::newRow("line layout to 500 rows") << grid << "ra3" << 500 << false;
         // The warnings' count and tooltip stay beside the fit's note.
-        QTest::newRow("scene to 500 rows, a warning") << grid + "Teapot { }\r\n" << "ra4" << 500;
+        QTest::newRow("scene to 500 rows, a warning") << grid + "Teapot { }\r\n" << "ra4" << 500 << false;
         // A counter that was red turns black.
         QTest::newRow("line layout over the counter's limit to 30000 rows")
-            << QByteArray::fromStdString(gridModel(101)) << "ra3" << 30000;
+            << QByteArray::fromStdString(gridModel(101)) << "ra3" << 30000 << false;
+        // The note tells of the merged objects too.
+        QTest::newRow("line layout, objects merged") << crumbs << "ra3" << 600 << true;
+        QTest::newRow("scene, objects merged, a warning") << crumbs + "Teapot { }\r\n" << "ra4" << 600 << true;
     }
 
     void test_fitTo() {
         QFETCH(QByteArray, model);
         QFETCH(QString, button);
         QFETCH(int, budget);
+        QFETCH(bool, cut);
         const std::string input = model.toStdString();
         const wrml::Reader reader = button == u"ra4" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
         const EngineRun whole = engineRun(input, reader, std::nullopt);
@@ -913,6 +923,8 @@ class WindowTest : public QObject {
         for (const std::string& w : wrml::warningTexts(fitted.counts.warnings)) warnings << q(w);
         if (!warnings.isEmpty()) note += QStringLiteral("; %1 warning%2").arg(warnings.size()).arg(warnings.size() == 1 ? "" : "s");
         checkNote(note, warnings);
+        if (QTest::currentTestFailed()) return;
+        if (!QFontDatabase::families().isEmpty()) QCOMPARE(form->Label2->text() != note, cut);
 
         // The preview draws the fitted model.
         form->BitBtn4->click();
@@ -921,16 +933,43 @@ class WindowTest : public QObject {
         QVERIFY(report.trianglesAfter < report.trianglesBefore);
     }
 
-    void test_fitToOffIsAPlainRun() {
-        // A budget set while the box is off, and one left behind when it is
-        // ticked off again, change nothing.
+    void test_scriptLeftWhole_data() {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<bool>("fitTo");
+        QTest::addColumn<int>("budget");
+        const QByteArray grid = QByteArray::fromStdString(gridModel(40));
+        QTest::newRow("box off, a budget set") << grid << false << 500;
+        QTest::newRow("ticked, a budget the script keeps") << grid << true << 30000;
+        // Ticked already: nothing to offer, the red counter says the rest.
+        QTest::newRow("ticked, over 30000 rows within the budget")
+            << QByteArray::fromStdString(gridModel(101)) << true << 40000;
+    }
+
+    void test_scriptLeftWhole() {
+        QFETCH(QByteArray, model);
+        QFETCH(bool, fitTo);
+        QFETCH(int, budget);
+        const std::string input = model.toStdString();
+        const std::string plain = coreOutput(input);
+        setInput(input);
+        form->cb2->setChecked(fitTo);
+        form->SpinEdit1->setValue(budget);
+        form->BitBtn2->click();
+        QVERIFY(dialogTexts.isEmpty());
+        QCOMPARE(form->outputPane().text(), std::string_view(plain));
+        const int rows = form->outputPane().count();
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
+        QCOMPARE(form->Label1->palette().color(QPalette::WindowText), rows > 30000 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        QVERIFY(form->Label2->isHidden());
+    }
+
+    void test_fitToOffAfterAFit() {
+        // The budget left behind when the box is ticked off changes nothing.
         const std::string input = gridModel(40);
         const std::string plain = coreOutput(input);
         setInput(input);
-        form->SpinEdit1->setValue(500);
-        form->BitBtn2->click();
-        QCOMPARE(form->outputPane().text(), std::string_view(plain));
         form->cb2->click();
+        form->SpinEdit1->setValue(500);
         form->BitBtn2->click();
         QVERIFY(form->outputPane().count() <= 500);
         QVERIFY(form->Label2->text().startsWith(QStringLiteral("Fitted to ")));
