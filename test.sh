@@ -54,16 +54,16 @@ if [ "${WRML_SKIP_WINDOWS:-0}" != 1 ]; then
   echo "== Windows: cross-built with mingw-w64, tests under Wine, the release archive"
   windows_sdk="$(wrml_find_windows_sdk)"
   if [ -n "$windows_sdk" ]; then
-    echo "The window too, against the Windows SDK prefix $windows_sdk"
-    windows_gui=(-DWRML_BUILD_GUI=ON -DWRML_WINDOWS_SDK="$windows_sdk")
+    echo "Against the Windows SDK prefix $windows_sdk"
+    wrml_build "$WRML_WINDOWS_BUILD" -DCMAKE_TOOLCHAIN_FILE="$WRML_ROOT/cmake/mingw-w64-x86_64.cmake" \
+      -DWRML_STATIC_RUNTIME=ON -DWRML_BUILD_GUI=ON -DWRML_WINDOWS_SDK="$windows_sdk" \
+      -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=OFF
+    (cd "$WRML_WINDOWS_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 900)
+    step_done "Windows"
   else
+    # The engine's fitting needs meshoptimizer built for Windows, which only the prefix has.
     echo "No Windows SDK prefix (WRML_WINDOWS_SDK, ../shared/windows-sdk or the cache of tools/windows-sdk.sh):"
-    echo "the window's Windows build and tests are left out, the command's still run."
+    echo "the Windows build and its tests are left out."
     echo "tools/windows-sdk.sh builds the prefix from Debian's sources: about an hour on 2 cores, 20 minutes on 8."
-    windows_gui=(-DWRML_BUILD_GUI=OFF -DWRML_WINDOWS_SDK=)
   fi
-  wrml_build "$WRML_WINDOWS_BUILD" -DCMAKE_TOOLCHAIN_FILE="$WRML_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DWRML_STATIC_RUNTIME=ON "${windows_gui[@]}" -DWRML_BUILD_TESTS=ON -DWRML_BUILD_BENCHMARKS=OFF
-  (cd "$WRML_WINDOWS_BUILD" && ctest --output-on-failure -j"$jobs" --timeout 900)
-  step_done "Windows"
 fi

@@ -1,0 +1,288 @@
+// Fitting a script to a budget of rows: never over it, unchanged within it,
+// every colour and the smoothing kept, and the shape close to the model's.
+#include "engine/convert.h"
+#include "fit/script_fit.h"
+#include "model_text.h"
+#include "same_text.h"
+#include "script/script_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+
+namespace wrml {
+namespace {
+
+using testing::Sphere;
+using testing::modelOf;
+
+struct Conversion {
+    std::string script;
+    ConversionCounts counts;
+};
+
+Conversion converted(const std::string& text, Reader reader, std::optional<std::int64_t> maxRows, bool smooth = true) {
+    ConversionOptions options;
+    options.reader = reader;
+    options.maxRows = maxRows;
+    options.smoothFaces = smooth;
+    TextViewSource source(text);
+    StringSink sink;
+    TaskProgress task;
+    Conversion run;
+    run.counts = convert(source, options, sink, task);
+    run.script = std::move(sink.text);
+    return run;
+}
+
+std::int64_t rowsOf(const std::string& script) { return std::count(script.begin(), script.end(), '\n'); }
+
+// Colour statement -> triangles of that colour.
+std::map<std::string, std::int64_t> trianglesByColour(const std::string& script) {
+    std::map<std::string, std::int64_t> byColour;
+    for (const ScriptObject& o : readScript(script).objects)
+        byColour[o.colourStatement] += static_cast<std::int64_t>(o.triangles.size() / 3);
+    return byColour;
+}
+
+std::set<std::string> startsOf(const std::string& script) {
+    std::set<std::string> starts;
+    std::size_t at = 0;
+    while ((at = script.find("obj.start(", at)) != std::string::npos) {
+        starts.insert(script.substr(at, 12));
+        ++at;
+    }
+    return starts;
+}
+
+const std::vector<Sphere>& threeColours() {
+    static const std::vector<Sphere> spheres = [] {
+        std::vector<Sphere> s(5);
+        const float colours[3][3] = {{0.8f, 0.4f, 0.2f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.5f}};
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            s[i].centre[0] = 3.0f * static_cast<float>(i);
+            s[i].radius = i == 4 ? 0.05f : 1.0f; // a small one the fit may let go, as its colour stays
+            std::copy(colours[i % 3], colours[i % 3] + 3, s[i].colour);
+        }
+        return s;
+    }();
+    return spheres;
+}
+
+const Reader kReaders[] = {Reader::LineLayout, Reader::Scene};
+
+TEST(FitScript, NeverWritesMoreRowsThanTheBudgetAndKeepsEveryColourAndTheSmoothing) {
+    const std::string text = modelOf(threeColours());
+    for (const Reader reader : kReaders)
+        for (const bool smooth : {true, false}) {
+            const Conversion full = converted(text, reader, std::nullopt, smooth);
+            const auto colours = trianglesByColour(full.script);
+            ASSERT_EQ(colours.size(), 3u);
+            for (const std::int64_t budget : {20000, 5000, 1000, 300, 120, 60, 35}) {
+                SCOPED_TRACE(::testing::Message() << "reader " << static_cast<int>(reader) << ", smooth " << smooth
+                                                  << ", budget " << budget);
+                const Conversion fitted = converted(text, reader, budget, smooth);
+                EXPECT_LE(rowsOf(fitted.script), budget);
+                EXPECT_EQ(fitted.counts.rows, rowsOf(fitted.script));
+                ASSERT_TRUE(fitted.counts.fit);
+                EXPECT_EQ(fitted.counts.fit->rowsBefore, full.counts.rows);
+                EXPECT_EQ(fitted.counts.fit->trianglesBefore, full.counts.faces);
+                EXPECT_EQ(fitted.counts.fit->trianglesAfter, fitted.counts.faces);
+                // Within a few per cent of the budget: the rows go to the shapes.
+                if (budget >= 1000) {
+                    EXPECT_GE(rowsOf(fitted.script), budget * 95 / 100);
+                }
+                const auto kept = trianglesByColour(fitted.script);
+                EXPECT_EQ(kept.size(), colours.size());
+                for (const auto& [colour, triangles] : kept) EXPECT_GT(triangles, 0) << colour;
+                EXPECT_EQ(startsOf(fitted.script), startsOf(full.script));
+                // The group block closes the script as ever.
+                EXPECT_TRUE(fitted.script.ends_with("csoport.v\xC3\xA9ge\r\n"));
+            }
+        }
+}
+
+TEST(FitScript, LeavesAScriptWithinItsBudgetByteForByte) {
+    const std::string text = modelOf(threeColours());
+    for (const Reader reader : kReaders) {
+        const Conversion full = converted(text, reader, std::nullopt);
+        for (const std::int64_t budget : {full.counts.rows, full.counts.rows + 1, std::int64_t{1} << 40}) {
+            const Conversion fitted = converted(text, reader, budget);
+            EXPECT_SAME_TEXT(fitted.script, full.script);
+            EXPECT_FALSE(fitted.counts.fit);
+        }
+        // One row less is fitted.
+        const Conversion tight = converted(text, reader, full.counts.rows - 1);
+        EXPECT_TRUE(tight.counts.fit);
+        EXPECT_LT(rowsOf(tight.script), full.counts.rows);
+    }
+}
+
+// Distance from `p` to the triangle abc (exact, by regions).
+double distanceToTriangle(const double p[3], const float* a, const float* b, const float* c) {
+    const auto sub = [](const auto* x, const auto* y, double* out) {
+        for (int i = 0; i < 3; ++i) out[i] = double(x[i]) - double(y[i]);
+    };
+    const auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    double ab[3], ac[3], ap[3];
+    sub(b, a, ab);
+    sub(c, a, ac);
+    sub(p, a, ap);
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    double q[3];
+    const auto at = [&](double v, double w) {
+        for (int i = 0; i < 3; ++i) q[i] = double(a[i]) + v * ab[i] + w * ac[i];
+        double d[3];
+        sub(p, q, d);
+        return std::sqrt(dot(d, d));
+    };
+    if (d1 <= 0 && d2 <= 0) return at(0, 0);
+    double bp[3];
+    sub(p, b, bp);
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return at(1, 0);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return at(d1 / (d1 - d3), 0);
+    double cp[3];
+    sub(p, c, cp);
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return at(0, 1);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return at(0, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return at(1 - w, w);
+    }
+    const double denom = 1 / (va + vb + vc);
+    return at(vb * denom, vc * denom);
+}
+
+TEST(FitScript, ASphereFittedToAFewHundredRowsStaysCloseToTheTrueSphere) {
+    Sphere sphere;
+    sphere.rings = 100;
+    sphere.segments = 200; // about 40 000 triangles
+    const std::string text = modelOf({sphere});
+    for (const Reader reader : kReaders) {
+        const Conversion fitted = converted(text, reader, 400);
+        ASSERT_LE(rowsOf(fitted.script), 400);
+        const ScriptModel model = readScript(fitted.script);
+        ASSERT_EQ(model.objects.size(), 1u);
+        const ScriptObject& o = model.objects[0];
+        EXPECT_GT(o.triangles.size() / 3, 150u);
+        // Points of the true sphere lie near the fitted surface, and the
+        // fitted surface near the sphere: a coarse sphere of this many
+        // triangles is within a few hundredths of the radius.
+        std::mt19937 random(7);
+        std::normal_distribution<double> normal;
+        double farthest = 0;
+        for (int n = 0; n < 400; ++n) {
+            double p[3] = {normal(random), normal(random), normal(random)};
+            const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            for (double& x : p) x /= length;
+            double nearest = 1e30;
+            for (std::size_t t = 0; t < o.triangles.size(); t += 3)
+                nearest = std::min(nearest, distanceToTriangle(p, &o.vertices[3 * o.triangles[t]],
+                                                               &o.vertices[3 * o.triangles[t + 1]],
+                                                               &o.vertices[3 * o.triangles[t + 2]]));
+            farthest = std::max(farthest, nearest);
+        }
+        EXPECT_LT(farthest, 0.06);
+        for (std::size_t v = 0; v < o.vertices.size(); v += 3) {
+            const double r = std::sqrt(double(o.vertices[v]) * o.vertices[v] + double(o.vertices[v + 1]) * o.vertices[v + 1] +
+                                       double(o.vertices[v + 2]) * o.vertices[v + 2]);
+            EXPECT_NEAR(r, 1.0, 1e-5);
+        }
+        // What the note says of the deviation is of the size seen: a few per cent of the diagonal at most.
+        EXPECT_GT(fitted.counts.fit->deviation, 0);
+        EXPECT_LT(fitted.counts.fit->deviation, 0.06);
+    }
+}
+
+TEST(FitScript, MergesObjectsOfOneColourWhenTheirOwnRowsCrowdTheBudget) {
+    // 200 small spheres in two colours: 200 objects take 1000 rows of their
+    // own before a single vertex.
+    std::vector<Sphere> spheres(200);
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        spheres[i].rings = 6;
+        spheres[i].segments = 8;
+        spheres[i].centre[0] = static_cast<float>(i % 20) * 2.5f;
+        spheres[i].centre[1] = static_cast<float>(i / 20) * 2.5f;
+        spheres[i].colour[2] = i % 2 ? 1.0f : 0.0f;
+    }
+    const std::string text = modelOf(spheres);
+    const Conversion fitted = converted(text, Reader::Scene, 1500);
+    EXPECT_LE(rowsOf(fitted.script), 1500);
+    ASSERT_TRUE(fitted.counts.fit);
+    EXPECT_EQ(fitted.counts.fit->objectsBefore, 200);
+    EXPECT_EQ(fitted.counts.objects, 2);
+    EXPECT_EQ(fitted.counts.fit->objectsMerged, 198);
+    EXPECT_EQ(trianglesByColour(fitted.script).size(), 2u);
+    EXPECT_NE(fitNote(*fitted.counts.fit).find("198 objects merged"), std::string::npos);
+}
+
+TEST(FitScript, ABudgetTooSmallNamesTheSmallestThatWorksAndWritesNothing) {
+    const std::string text = modelOf(threeColours());
+    for (const Reader reader : kReaders) {
+        const Conversion full = converted(text, reader, std::nullopt);
+        // The group block (4 with its three members... counted per object) and
+        // per colour: colour, start, 3 vertices, a face, end, empty line, member.
+        const std::int64_t smallest = 4 + 3 * 9;
+        StringSink sink;
+        try {
+            fitScript(full.script, smallest - 1, true, sink);
+            FAIL() << "no error";
+        } catch (const FitError& e) {
+            EXPECT_EQ(e.smallestBudget(), smallest);
+            EXPECT_EQ(std::string(e.what()), "A script of this model needs at least 31 rows, not 30: the group "
+                                             "block and one triangle of each colour");
+        }
+        EXPECT_TRUE(sink.text.empty());
+        const Conversion fitted = converted(text, reader, smallest);
+        EXPECT_EQ(rowsOf(fitted.script), smallest);
+        EXPECT_EQ(trianglesByColour(fitted.script).size(), 3u);
+    }
+}
+
+TEST(FitScript, GivesTheSameScriptEveryTime) {
+    // The objects are fitted on several threads; the result may not depend on their timing.
+    const std::string text = modelOf(threeColours());
+    const Conversion first = converted(text, Reader::Scene, 2000);
+    for (int i = 0; i < 3; ++i) EXPECT_SAME_TEXT(converted(text, Reader::Scene, 2000).script, first.script);
+}
+
+TEST(FitScript, StopsWhenTheRunIsCancelled) {
+    const std::string text = modelOf(threeColours());
+    const Conversion full = converted(text, Reader::Scene, std::nullopt);
+    TaskProgress task;
+    task.requestCancel();
+    StringSink sink;
+    EXPECT_THROW(fitScript(full.script, 1000, true, sink, &task), TaskCancelled);
+    EXPECT_TRUE(sink.text.empty());
+}
+
+TEST(FitNote, SaysWhatWasDone) {
+    const struct {
+        FitReport report;
+        const char* note;
+    } cases[] = {
+        {{345012, 29988, 68697, 18977, 0, 0, 0, 0, 0, 0.0021},
+         "Fitted to 29 988 rows: 68 697 \u2192 18 977 triangles, off by at most 0.21 % of the model's size"},
+        {{40000, 29000, 20000, 19000, 0, 0, 0, 0, 0, 0},
+         "Fitted to 29 000 rows: 20 000 \u2192 19 000 triangles, the shape unchanged"},
+        {{40000, 999, 1200000, 500, 0, 10, 4, 1, 5, 0.00004},
+         "Fitted to 999 rows: 1 200 000 \u2192 500 triangles, off by less than 0.01 % of the model's size; 5 "
+         "objects merged into others of the same colour; 1 object too small to keep"},
+        {{40000, 999, 1200, 500, 0, 10, 4, 2, 0, 0.25},
+         "Fitted to 999 rows: 1 200 \u2192 500 triangles, off by at most 25 % of the model's size; 2 objects too "
+         "small to keep"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fitNote(c.report), c.note);
+}
+
+} // namespace
+} // namespace wrml
