@@ -320,11 +320,15 @@ void TForm1::BitBtn2Click(QObject*) {
         else if (!options.maxRows && bindings_->output.count() > wrml::kRowCounterRedAbove)
             notes << QStringLiteral("Over 30 000 rows: tick Fit to and convert again");
         if (scene && !counts.warnings.empty())
-            notes << (counts.warnings.size() == 1 ? QStringLiteral("1 warning")
-                                                  : QStringLiteral("%1 warnings").arg(counts.warnings.size()));
+            notes << (counts.warnings.size() == 1
+                          ? QStringLiteral("1 warning")
+                          : QStringLiteral("%1 warnings").arg(counts.warnings.size()));
         else if (!scene && counts.faces == 0)
-            notes << QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene");
-        if (!notes.isEmpty()) showNote(notes.join(QStringLiteral("; ")), scene ? counts.warnings : std::vector<wrml::Warning>{});
+            notes << QStringLiteral(
+                "No shapes found in the line layout; try Read as: VRML97 scene");
+        if (!notes.isEmpty())
+            showNote(notes.join(QStringLiteral("; ")),
+                     scene ? counts.warnings : std::vector<wrml::Warning>{});
     });
 }
 

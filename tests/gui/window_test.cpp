@@ -35,9 +35,9 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -120,11 +120,12 @@ std::string coreOutput(const std::string& input) {
 struct EngineRun {
     std::string script;
     wrml::ConversionCounts counts;
-    std::string error;              // the message, when it failed
+    std::string error;               // the message, when it failed
     std::int64_t smallestBudget = 0; // from a FitError
 };
 
-EngineRun engineRun(const std::string& input, wrml::Reader reader, std::optional<std::int64_t> maxRows) {
+EngineRun engineRun(const std::string& input, wrml::Reader reader,
+                    std::optional<std::int64_t> maxRows) {
     wrml::ConversionOptions options;
     options.reader = reader;
     options.maxRows = maxRows;
@@ -159,8 +160,8 @@ QString golden(const char* name, const char* ext) {
 
 // One shape in the layout the converter understands, CR LF breaks, from its
 // points and faces as written in their lists. The scene reader reads it too.
-std::string layoutShape(const std::vector<std::string>& points, const std::vector<std::string>& faces,
-                        const std::string& colour) {
+std::string layoutShape(const std::vector<std::string>& points,
+                        const std::vector<std::string>& faces, const std::string& colour) {
     std::string s = "  Shape {\r\n";
     if (!colour.empty())
         s += "    appearance Appearance { material Material { diffuseColor " + colour +
@@ -177,8 +178,10 @@ std::string layoutShape(const std::vector<std::string>& points, const std::vecto
 
 std::string shapeText(int vertices, int triangles, const std::string& colour = "0.8 0.4 0") {
     std::vector<std::string> points, faces;
-    for (int v = 0; v < vertices; ++v) points.push_back(std::to_string(v) + " 0 0");
-    for (int t = 0; t < triangles; ++t) faces.push_back("0, 1, 2, -1");
+    for (int v = 0; v < vertices; ++v)
+        points.push_back(std::to_string(v) + " 0 0");
+    for (int t = 0; t < triangles; ++t)
+        faces.push_back("0, 1, 2, -1");
     return layoutShape(points, faces, colour);
 }
 
@@ -195,13 +198,17 @@ std::string gridShape(int n, const std::string& colour = "0.2 0.6 0.8") {
     for (int i = 0; i + 1 < n; ++i)
         for (int j = 0; j + 1 < n; ++j) {
             const int a = i * n + j, b = a + 1, c = a + n, d = c + 1;
-            faces.push_back(std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(d) + ", -1");
-            faces.push_back(std::to_string(a) + ", " + std::to_string(d) + ", " + std::to_string(c) + ", -1");
+            faces.push_back(std::to_string(a) + ", " + std::to_string(b) + ", " +
+                            std::to_string(d) + ", -1");
+            faces.push_back(std::to_string(a) + ", " + std::to_string(d) + ", " +
+                            std::to_string(c) + ", -1");
         }
     return layoutShape(points, faces, colour);
 }
 
-std::string gridModel(int n) { return "#VRML V2.0 utf8\r\n" + gridShape(n); }
+std::string gridModel(int n) {
+    return "#VRML V2.0 utf8\r\n" + gridShape(n);
+}
 
 // The grid and `count` small triangles of its colour beside it, which a tight
 // budget merges into it.
@@ -209,7 +216,8 @@ std::string gridAndCrumbs(int n, int count) {
     std::string model = gridModel(n);
     for (int k = 0; k < count; ++k) {
         const std::string x = std::to_string(k);
-        model += layoutShape({x + " -5 0", x + ".5 -5 0", x + " -4.5 0"}, {"0, 1, 2, -1"}, "0.2 0.6 0.8");
+        model += layoutShape({x + " -5 0", x + ".5 -5 0", x + " -4.5 0"}, {"0, 1, 2, -1"},
+                             "0.2 0.6 0.8");
     }
     return model;
 }
@@ -326,7 +334,8 @@ class WindowTest : public QObject {
         if (shown == note) {
             QCOMPARE(toolTipLines(form->Label2->toolTip()), warnings);
         } else {
-            QVERIFY2(shown.endsWith(u'\u2026') && note.startsWith(shown.chopped(1)), qPrintable(shown));
+            QVERIFY2(shown.endsWith(u'\u2026') && note.startsWith(shown.chopped(1)),
+                     qPrintable(shown));
             QCOMPARE(toolTipLines(form->Label2->toolTip()), QStringList{note} + warnings);
         }
     }
@@ -526,12 +535,14 @@ class WindowTest : public QObject {
         for (QRadioButton* radio : form->GroupBox2->findChildren<QRadioButton*>())
             QVERIFY2(radio->sizeHint().width() <= radio->width(),
                      qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
-        QVERIFY2(form->cb2->sizeHint().width() <= form->cb2->width(), qPrintable(QFontInfo(form->cb2->font()).family()));
+        QVERIFY2(form->cb2->sizeHint().width() <= form->cb2->width(),
+                 qPrintable(QFontInfo(form->cb2->font()).family()));
         // The spin box's hint is wide enough for its largest value and suffix.
         QVERIFY(form->SpinEdit1->sizeHint().width() <= form->SpinEdit1->width());
         // The note starts clear of the widest row count a pane is likely to hold.
-        const int counterRight = form->Label1->x() +
-                                 QFontMetrics(form->Label1->font()).horizontalAdvance(QStringLiteral("ROWS: 99999999"));
+        const int counterRight =
+            form->Label1->x() +
+            QFontMetrics(form->Label1->font()).horizontalAdvance(QStringLiteral("ROWS: 99999999"));
         QVERIFY2(counterRight < form->Label2->x(), qPrintable(QString::number(counterRight)));
     }
 
@@ -540,12 +551,12 @@ class WindowTest : public QObject {
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("Fit to off: the rows are no stop")
             << false
-            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "cb1", "ra2", "ra3", "Edit1",
-                            "BitBtn4", "Memo1"});
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "cb1", "ra2",
+                            "ra3", "Edit1", "BitBtn4", "Memo1"});
         QTest::newRow("Fit to on")
             << true
-            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "SpinEdit1", "cb1", "ra2", "ra3",
-                            "Edit1", "BitBtn4", "Memo1"});
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "SpinEdit1",
+                            "cb1", "ra2", "ra3", "Edit1", "BitBtn4", "Memo1"});
     }
 
     void test_tabOrder() {
@@ -881,13 +892,15 @@ class WindowTest : public QObject {
         const QByteArray crumbs = QByteArray::fromStdString(gridAndCrumbs(40, 40));
         QTest::newRow("line layout to 500 rows") << grid << "ra3" << 500 << false;
         // The warnings' count and tooltip stay beside the fit's note.
-        QTest::newRow("scene to 500 rows, a warning") << grid + "Teapot { }\r\n" << "ra4" << 500 << false;
+        QTest::newRow("scene to 500 rows, a warning") << grid + "Teapot { }\r\n"
+                                                      << "ra4" << 500 << false;
         // A counter that was red turns black.
         QTest::newRow("line layout over the counter's limit to 30000 rows")
             << QByteArray::fromStdString(gridModel(101)) << "ra3" << 30000 << false;
         // The note tells of the merged objects too.
         QTest::newRow("line layout, objects merged") << crumbs << "ra3" << 600 << true;
-        QTest::newRow("scene, objects merged, a warning") << crumbs + "Teapot { }\r\n" << "ra4" << 600 << true;
+        QTest::newRow("scene, objects merged, a warning") << crumbs + "Teapot { }\r\n"
+                                                          << "ra4" << 600 << true;
     }
 
     void test_fitTo() {
@@ -896,7 +909,8 @@ class WindowTest : public QObject {
         QFETCH(int, budget);
         QFETCH(bool, cut);
         const std::string input = model.toStdString();
-        const wrml::Reader reader = button == u"ra4" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+        const wrml::Reader reader =
+            button == u"ra4" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
         const EngineRun whole = engineRun(input, reader, std::nullopt);
         const EngineRun fitted = engineRun(input, reader, budget);
         QVERIFY2(fitted.error.empty(), fitted.error.c_str());
@@ -920,8 +934,12 @@ class WindowTest : public QObject {
         QString note = q(wrml::fitNote(report));
         QVERIFY2(note.startsWith(QStringLiteral("Fitted to ")), qPrintable(note));
         QStringList warnings;
-        for (const std::string& w : wrml::warningTexts(fitted.counts.warnings)) warnings << q(w);
-        if (!warnings.isEmpty()) note += QStringLiteral("; %1 warning%2").arg(warnings.size()).arg(warnings.size() == 1 ? "" : "s");
+        for (const std::string& w : wrml::warningTexts(fitted.counts.warnings))
+            warnings << q(w);
+        if (!warnings.isEmpty())
+            note += QStringLiteral("; %1 warning%2")
+                        .arg(warnings.size())
+                        .arg(warnings.size() == 1 ? "" : "s");
         checkNote(note, warnings);
         if (QTest::currentTestFailed()) return;
         if (!QFontDatabase::families().isEmpty()) QCOMPARE(form->Label2->text() != note, cut);
@@ -929,7 +947,9 @@ class WindowTest : public QObject {
         // The preview draws the fitted model.
         form->BitBtn4->click();
         QTRY_COMPARE(form->previewWindow()->status()->text(),
-                     QStringLiteral("%1 objects, %2 triangles").arg(report.objectsAfter).arg(report.trianglesAfter));
+                     QStringLiteral("%1 objects, %2 triangles")
+                         .arg(report.objectsAfter)
+                         .arg(report.trianglesAfter));
         QVERIFY(report.trianglesAfter < report.trianglesBefore);
     }
 
@@ -959,7 +979,8 @@ class WindowTest : public QObject {
         QCOMPARE(form->outputPane().text(), std::string_view(plain));
         const int rows = form->outputPane().count();
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
-        QCOMPARE(form->Label1->palette().color(QPalette::WindowText), rows > 30000 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        QCOMPARE(form->Label1->palette().color(QPalette::WindowText),
+                 rows > 30000 ? QColor(255, 0, 0) : QColor(0, 0, 0));
         QVERIFY(form->Label2->isHidden());
     }
 
@@ -985,7 +1006,8 @@ class WindowTest : public QObject {
         const EngineRun refused = engineRun(input, wrml::Reader::LineLayout, 3);
         QVERIFY(!refused.error.empty());
         QVERIFY(refused.smallestBudget > 3);
-        QVERIFY2(q(refused.error).contains(QString::number(refused.smallestBudget)), refused.error.c_str());
+        QVERIFY2(q(refused.error).contains(QString::number(refused.smallestBudget)),
+                 refused.error.c_str());
         setInput(input);
         form->cb2->click();
         form->SpinEdit1->setValue(3);
@@ -1043,9 +1065,10 @@ class WindowTest : public QObject {
         // The offer of the fit comes first, the count of warnings after it.
         const QByteArray large = QByteArray::fromStdString(gridModel(101));
         QTest::newRow("scene over 30000 rows, one warning")
-            << large + "Teapot { }\r\n" << "ra4" << QByteArray()
-            << "Over 30 000 rows: tick Fit to and convert again; 1 warning"
-            << QStringList{QStringLiteral("line %1, column 1: unknown node type Teapot; skipped").arg(large.count('\n') + 1)};
+            << large + "Teapot { }\r\n"
+            << "ra4" << QByteArray() << "Over 30 000 rows: tick Fit to and convert again; 1 warning"
+            << QStringList{QStringLiteral("line %1, column 1: unknown node type Teapot; skipped")
+                               .arg(large.count('\n') + 1)};
     }
 
     void test_readAs() {
