@@ -7,6 +7,7 @@
 
 #include "engine/convert_action.h"
 #include "engine/format_registry.h"
+#include "fit/script_fit.h"
 #include "io/model_loading.h"
 #include "io/text_source.h"
 
@@ -60,12 +61,15 @@ std::optional<QString> showOpenDialog(QFileDialog& dialog) {
     return dialog.selectedFiles().constFirst();
 }
 
-// Warnings, one a line, as a tooltip: escaped, since a warning quotes names
-// from the file and a tooltip that looks like HTML is shown as HTML. A file
-// can give thousands; a tooltip taller than the screen helps nobody.
-QString warningsToolTip(const std::vector<wrml::Warning>& warnings) {
+// A note cut short (empty if whole) and the warnings, one a line, as a
+// tooltip: escaped, since a warning quotes names from the file and a tooltip
+// that looks like HTML is shown as HTML. A file can give thousands; a
+// tooltip taller than the screen helps nobody.
+QString noteToolTip(const QString& wholeNote, const std::vector<wrml::Warning>& warnings) {
     constexpr std::size_t kShown = 30;
+    if (wholeNote.isEmpty() && warnings.empty()) return QString();
     QStringList lines;
+    if (!wholeNote.isEmpty()) lines << wholeNote.toHtmlEscaped();
     for (std::size_t i = 0; i < std::min(warnings.size(), kShown); ++i)
         lines << QString::fromStdString(warnings[i].text()).toHtmlEscaped();
     if (warnings.size() > kShown)
@@ -294,6 +298,7 @@ void TForm1::BitBtn2Click(QObject*) {
             options.reader = wrml::detectReader(text.substr(0, wrml::kTextBlock));
         }
         options.baseFolder = openedFolder_;
+        if (cb2->isChecked()) options.maxRows = SpinEdit1->value();
         // The scene reader reads Memo1's text on a thread of its own while
         // the window handles its events, so that text must not change until
         // it is done: Memo1 is read-only and Open waits meanwhile.
@@ -309,25 +314,29 @@ void TForm1::BitBtn2Click(QObject*) {
             Memo1->setReadOnly(wasReadOnly);
         });
         const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options, task);
-        if (options.reader == wrml::Reader::Scene)
-            showWarnings(counts.warnings);
-        else if (counts.faces == 0)
-            showNote(QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
+        QStringList notes;
+        if (counts.fit)
+            notes << QString::fromStdString(wrml::fitNote(*counts.fit));
+        else if (!options.maxRows && bindings_->output.count() > wrml::kRowCounterRedAbove)
+            notes << QStringLiteral("Over 30 000 rows: tick Fit to and convert again");
+        if (scene && !counts.warnings.empty())
+            notes << (counts.warnings.size() == 1
+                          ? QStringLiteral("1 warning")
+                          : QStringLiteral("%1 warnings").arg(counts.warnings.size()));
+        else if (!scene && counts.faces == 0)
+            notes << QStringLiteral(
+                "No shapes found in the line layout; try Read as: VRML97 scene");
+        if (!notes.isEmpty())
+            showNote(notes.join(QStringLiteral("; ")),
+                     scene ? counts.warnings : std::vector<wrml::Warning>{});
     });
 }
 
-void TForm1::showNote(const QString& text, const QString& toolTip) {
-    Label2->setText(text);
-    Label2->setToolTip(toolTip);
-    Label2->adjustSize();
+void TForm1::showNote(const QString& text, const std::vector<wrml::Warning>& warnings) {
+    const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->width());
+    Label2->setText(shown);
+    Label2->setToolTip(noteToolTip(shown == text ? QString() : text, warnings));
     Label2->show();
-}
-
-void TForm1::showWarnings(const std::vector<wrml::Warning>& warnings) {
-    if (warnings.empty()) return;
-    showNote(warnings.size() == 1 ? QStringLiteral("1 warning")
-                                  : QStringLiteral("%1 warnings").arg(warnings.size()),
-             warningsToolTip(warnings));
 }
 
 void TForm1::Button2Click(QObject* Sender) {

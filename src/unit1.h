@@ -40,10 +40,12 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     /// Open: asks `od` for a file, then openModelFile. Cancel changes nothing.
     void BitBtn1Click(QObject* Sender);
     /// Convert: both passes over Memo1, or the scene reader when "VRML97
-    /// scene" (`ra4`) is selected; Label2 then tells of the reader's
-    /// warnings, or of a line layout without shapes. A click while a run is
-    /// in progress is ignored. During a scene read Memo1 is read-only and
-    /// Open is ignored, as the reader works on Memo1's text.
+    /// scene" (`ra4`) is selected; with Fit to (`cb2`) ticked the script is
+    /// fitted to SpinEdit1's rows. Label2 then tells what the fit did, or
+    /// offers it for a script over the row counter's limit, and of the
+    /// reader's warnings or a line layout without shapes. A click while a
+    /// run is in progress is ignored. During a scene read Memo1 is read-only
+    /// and Open is ignored, as the reader works on Memo1's text.
     void BitBtn2Click(QObject* Sender);
     /// Copy: selects all of Memo3 and puts its text on the clipboard.
     /// Throws ClipboardError when the clipboard refuses it.
@@ -99,8 +101,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // The Read as box: a button for each reader the engine offers.
     void placeReaderChoices();
     wrml::Reader chosenReader() const;
-    void showNote(const QString& text, const QString& toolTip = QString());
-    void showWarnings(const std::vector<wrml::Warning>& warnings);
+    // Label2, cut short where the window ends; the tooltip then holds the
+    // whole note, above the warnings.
+    void showNote(const QString& text, const std::vector<wrml::Warning>& warnings);
 
     // The conversion's view of the controls; built once the controls exist.
     struct Bindings;

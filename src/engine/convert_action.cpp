@@ -11,8 +11,6 @@
 namespace wrml {
 namespace {
 
-constexpr std::int32_t kRedAbove = 30000;
-
 ConversionOptions optionsOf(const ConversionPanes& panes) {
     ConversionOptions options;
     options.addToGroup = panes.addToGroup.checked();
@@ -28,7 +26,7 @@ void showResult(ConversionPanes& panes) {
     std::string caption = "ROWS: ";
     appendDecimal(caption, rows);
     panes.rowCounter.setCaption(caption);
-    panes.rowCounter.setColour(rows > kRedAbove ? LabelColour::Red : LabelColour::Black);
+    panes.rowCounter.setColour(rows > kRowCounterRedAbove ? LabelColour::Red : LabelColour::Black);
     panes.rowCounter.setVisible(true);
 }
 

@@ -7,6 +7,9 @@
 
 namespace wrml {
 
+/// The row counter turns red above this many rows of script.
+inline constexpr std::int32_t kRowCounterRedAbove = 30000;
+
 /// The panes and controls as a conversion's progress: `begin` sets the bar's
 /// range (Max is the total minus 1), shows it and hides the row counter;
 /// each step moves the bar, then handles pending events; "Add to group" is

@@ -428,3 +428,76 @@ TEST_F(Command, HelpAndVersion) {
 }
 
 } // namespace
+
+// A wavy grid of 40 x 40 squares in one shape: 3362 rows of script.
+std::string gridModel() {
+    std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [\n";
+    for (int y = 0; y <= 40; ++y)
+        for (int x = 0; x <= 40; ++x)
+            text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + ",\n";
+    text += "] } coordIndex [\n";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int a = y * 41 + x;
+            text += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 42) + " " +
+                    std::to_string(a + 41) + " -1\n";
+        }
+    return text + "] } }\n";
+}
+
+TEST_F(Command, MaxRowsFitsTheScriptAndSaysSo) {
+    write("grid.wrl", gridModel());
+    const Result full = run({"--reader", "scene", "grid.wrl"});
+    ASSERT_EQ(full.status, 0) << full.err;
+    const auto rows = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    ASSERT_GT(rows(full.out), 3000);
+
+    const Result fitted = run({"--reader", "scene", "--max-rows", "500", "grid.wrl"});
+    EXPECT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_LE(rows(fitted.out), 500);
+    EXPECT_EQ(fitted.err.rfind("wrml2lumivex: grid.wrl: Fitted to " + std::to_string(rows(fitted.out)) + " rows: 3 200 \u2192 ", 0),
+              0u)
+        << fitted.err;
+    EXPECT_TRUE(run({"--reader", "scene", "--max-rows", "500", "--quiet", "grid.wrl"}).err.empty());
+
+    // Within the budget: byte for byte, and nothing said.
+    const Result within = run({"--reader", "scene", "--max-rows", std::to_string(rows(full.out)), "grid.wrl"});
+    EXPECT_SAME_TEXT(full.out, within.out);
+    EXPECT_EQ(within.err, "");
+
+    // --output-dir fits each file.
+    fs::create_directories(dir / "out");
+    const Result batch = run({"--reader", "scene", "--max-rows", "500", "--output-dir", "out", "grid.wrl"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_SAME_TEXT(fitted.out, fileBytes(dir / "out" / "grid.txt"));
+}
+
+TEST_F(Command, MaxRowsErrors) {
+    // The worked example: one colour, grouped: 13 rows are the least.
+    const Result small = run({"--max-rows", "12", "-o", "out.txt", example.string()});
+    EXPECT_EQ(small.status, 1);
+    EXPECT_NE(small.err.find(": A script of this model needs at least 13 rows, not 12: the group block and one "
+                             "triangle of each colour\n"),
+              std::string::npos)
+        << small.err;
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+    EXPECT_SAME_TEXT(expected, run({"--max-rows", "13", example.string()}).out);
+
+    const struct {
+        const char* value;
+        const char* message;
+    } usage[] = {
+        {"0", "--max-rows: \"0\": a script has at least 1 row"},
+        {"-3", "--max-rows: \"-3\": a script has at least 1 row"},
+        {"abc", "--max-rows: \"abc\" is not a number of rows"},
+        {"1.5", "--max-rows: \"1.5\" is not a number of rows"},
+        {"99999999999999999999", "--max-rows: \"99999999999999999999\" is more rows than a script can have"},
+    };
+    for (const auto& u : usage) {
+        const Result r = run({"--max-rows", u.value, example.string()});
+        EXPECT_EQ(r.status, 2) << u.value;
+        EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("[--max-rows N]"), std::string::npos) << r.err;
+        EXPECT_SAME_TEXT("", r.out);
+    }
+}

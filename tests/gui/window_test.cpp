@@ -13,10 +13,14 @@
 #include "unit1.h"
 
 #include "core/errors.h"
+#include "engine/convert.h"
 #include "engine/convert_action.h"
 #include "engine/in_memory_panes.h"
+#include "fit/script_fit.h"
 #include "formats/line_layout/line_end_removal.h"
 #include "io/model_loading.h"
+#include "io/text_source.h"
+#include "script/script_sink.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +37,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -49,12 +54,15 @@
 #include <unistd.h>
 #endif
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using wrml::gui::ErrorChoice;
 
@@ -107,6 +115,36 @@ std::string coreOutput(const std::string& input) {
     return std::string(reference.Memo3.text());
 }
 
+// What convert() itself makes of `input`, with the window's start options
+// but the reader and budget given: the window's run must match it.
+struct EngineRun {
+    std::string script;
+    wrml::ConversionCounts counts;
+    std::string error;               // the message, when it failed
+    std::int64_t smallestBudget = 0; // from a FitError
+};
+
+EngineRun engineRun(const std::string& input, wrml::Reader reader,
+                    std::optional<std::int64_t> maxRows) {
+    wrml::ConversionOptions options;
+    options.reader = reader;
+    options.maxRows = maxRows;
+    wrml::TextViewSource source(input);
+    wrml::StringSink sink;
+    wrml::TaskProgress progress;
+    EngineRun run;
+    try {
+        run.counts = wrml::convert(source, options, sink, progress);
+    } catch (const wrml::FitError& e) {
+        run.error = e.what();
+        run.smallestBudget = e.smallestBudget();
+    } catch (const wrml::Error& e) {
+        run.error = e.what();
+    }
+    run.script = std::move(sink.text);
+    return run;
+}
+
 // A tooltip as the user reads it, one line per line.
 QStringList toolTipLines(const QString& toolTip) {
     if (toolTip.isEmpty()) return {};
@@ -120,20 +158,68 @@ QString golden(const char* name, const char* ext) {
         .arg(QLatin1String(name), QLatin1String(ext));
 }
 
-// One shape in the layout the converter understands, CR LF breaks.
-std::string shapeText(int vertices, int triangles, const std::string& colour = "0.8 0.4 0") {
+// One shape in the layout the converter understands, CR LF breaks, from its
+// points and faces as written in their lists. The scene reader reads it too.
+std::string layoutShape(const std::vector<std::string>& points,
+                        const std::vector<std::string>& faces, const std::string& colour) {
     std::string s = "  Shape {\r\n";
     if (!colour.empty())
         s += "    appearance Appearance { material Material { diffuseColor " + colour +
              " } }\r\n";
     s += "    geometry IndexedFaceSet {\r\n      coord Coordinate {\r\n        point [\r\n";
-    for (int v = 0; v < vertices; ++v)
-        s += "          " + std::to_string(v) + " 0 0" + (v + 1 < vertices ? ", " : "") + "\r\n";
+    for (std::size_t v = 0; v < points.size(); ++v)
+        s += "          " + points[v] + (v + 1 < points.size() ? ", " : "") + "\r\n";
     s += "        ]\r\n      }\r\n      coordIndex [\r\n";
-    for (int t = 0; t < triangles; ++t)
-        s += std::string("          0, 1, 2, -1") + (t + 1 < triangles ? ", " : "") + "\r\n";
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        s += "          " + faces[f] + (f + 1 < faces.size() ? ", " : "") + "\r\n";
     s += "      ]\r\n    }\r\n  }\r\n";
     return s;
+}
+
+std::string shapeText(int vertices, int triangles, const std::string& colour = "0.8 0.4 0") {
+    std::vector<std::string> points, faces;
+    for (int v = 0; v < vertices; ++v)
+        points.push_back(std::to_string(v) + " 0 0");
+    for (int t = 0; t < triangles; ++t)
+        faces.push_back("0, 1, 2, -1");
+    return layoutShape(points, faces, colour);
+}
+
+// A wavy sheet of n × n points, 2 (n - 1)² triangles, as one shape: about
+// 3 n² rows of script, with a shape worth keeping when it is fitted.
+std::string gridShape(int n, const std::string& colour = "0.2 0.6 0.8") {
+    std::vector<std::string> points, faces;
+    char z[32];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::snprintf(z, sizeof z, "%.3f", std::sin(i * 0.3) * std::cos(j * 0.2));
+            points.push_back(std::to_string(i) + " " + std::to_string(j) + " " + z);
+        }
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const int a = i * n + j, b = a + 1, c = a + n, d = c + 1;
+            faces.push_back(std::to_string(a) + ", " + std::to_string(b) + ", " +
+                            std::to_string(d) + ", -1");
+            faces.push_back(std::to_string(a) + ", " + std::to_string(d) + ", " +
+                            std::to_string(c) + ", -1");
+        }
+    return layoutShape(points, faces, colour);
+}
+
+std::string gridModel(int n) {
+    return "#VRML V2.0 utf8\r\n" + gridShape(n);
+}
+
+// The grid and `count` small triangles of its colour beside it, which a tight
+// budget merges into it.
+std::string gridAndCrumbs(int n, int count) {
+    std::string model = gridModel(n);
+    for (int k = 0; k < count; ++k) {
+        const std::string x = std::to_string(k);
+        model += layoutShape({x + " -5 0", x + ".5 -5 0", x + " -4.5 0"}, {"0, 1, 2, -1"},
+                             "0.2 0.6 0.8");
+    }
+    return model;
 }
 
 std::string manyShapes(int shapes) {
@@ -237,6 +323,23 @@ class WindowTest : public QObject {
 
     void setInput(const std::string& text) { form->inputPane().setText(text); }
 
+    // Label2 holds `note`, or where it is wider than the label its start and
+    // an ellipsis, with the whole note heading the tooltip; the warnings
+    // follow there.
+    void checkNote(const QString& note, const QStringList& warnings) {
+        QCOMPARE(form->Label2->isVisible(), !note.isEmpty());
+        const QString shown = form->Label2->text();
+        QVERIFY(form->Label2->fontMetrics().horizontalAdvance(shown) <= form->Label2->width());
+        QVERIFY(form->Label2->geometry().right() < form->width());
+        if (shown == note) {
+            QCOMPARE(toolTipLines(form->Label2->toolTip()), warnings);
+        } else {
+            QVERIFY2(shown.endsWith(u'\u2026') && note.startsWith(shown.chopped(1)),
+                     qPrintable(shown));
+            QCOMPARE(toolTipLines(form->Label2->toolTip()), QStringList{note} + warnings);
+        }
+    }
+
   private slots:
     void initTestCase() {
         wrml::gui::setErrorPrompt([this](QWidget*, const QString& title, const QString& text) {
@@ -281,6 +384,9 @@ class WindowTest : public QObject {
         row("BitBtn1", "QPushButton", form, {529, 24, 175, 48}, "Open WRML file", true);
         row("BitBtn2", "QPushButton", form, {528, 88, 176, 48}, "Convert to Lumivex", true);
         row("BitBtn3", "QPushButton", form, {529, 152, 175, 48}, "Copy to Clipboard", true);
+        // Fit to, in the free space between Copy and Add to group.
+        row("cb2", "QCheckBox", form, {529, 210, 57, 19}, "Fit to", true);
+        row("SpinEdit1", "QSpinBox", form, {590, 208, 114, 23}, "30000 rows", true, false);
         row("cb1", "QCheckBox", form, {568, 240, 91, 19}, "Add to group", true);
         row("GroupBox1", "QGroupBox", form, {529, 272, 168, 56}, "Smooth faces", true);
         row("GroupBox1Inner", "QWidget", "GroupBox1", {2, 18, 164, 36}, "", true);
@@ -297,7 +403,8 @@ class WindowTest : public QObject {
         row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, "3D Preview", true);
         row("Image1", "QLabel", form, {529, 400, 175, 81}, "", true);
         row("Label1", "QLabel", form, {16, 564, 39, 15}, "ROWS:", false);
-        row("Label2", "QLabel", form, {200, 564, 320, 15}, "", false);
+        // Right of the row counter, to the bar's right end.
+        row("Label2", "QLabel", form, {128, 564, 592, 15}, "", false);
     }
 
     void test_controls() {
@@ -324,6 +431,10 @@ class WindowTest : public QObject {
 
     void test_startStates() {
         QVERIFY(form->cb1->isChecked());
+        QVERIFY(!form->cb2->isChecked());
+        QCOMPARE(form->SpinEdit1->value(), 30000);
+        QCOMPARE(form->SpinEdit1->minimum(), 1);
+        QCOMPARE(form->SpinEdit1->maximum(), 99999999);
         QVERIFY(!form->ra1->isChecked());
         QVERIFY(form->ra2->isChecked());
         QVERIFY(form->GroupBox1->isAncestorOf(form->ra1));
@@ -424,20 +535,69 @@ class WindowTest : public QObject {
         for (QRadioButton* radio : form->GroupBox2->findChildren<QRadioButton*>())
             QVERIFY2(radio->sizeHint().width() <= radio->width(),
                      qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
+        QVERIFY2(form->cb2->sizeHint().width() <= form->cb2->width(),
+                 qPrintable(QFontInfo(form->cb2->font()).family()));
+        // The spin box's hint is wide enough for its largest value and suffix.
+        QVERIFY(form->SpinEdit1->sizeHint().width() <= form->SpinEdit1->width());
+        // The note starts clear of the widest row count a pane is likely to hold.
+        const int counterRight =
+            form->Label1->x() +
+            QFontMetrics(form->Label1->font()).horizontalAdvance(QStringLiteral("ROWS: 99999999"));
+        QVERIFY2(counterRight < form->Label2->x(), qPrintable(QString::number(counterRight)));
+    }
+
+    void test_tabOrder_data() {
+        QTest::addColumn<bool>("fitTo");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("Fit to off: the rows are no stop")
+            << false
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "cb1", "ra2",
+                            "ra3", "Edit1", "BitBtn4", "Memo1"});
+        QTest::newRow("Fit to on")
+            << true
+            << QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb2", "SpinEdit1",
+                            "cb1", "ra2", "ra3", "Edit1", "BitBtn4", "Memo1"});
     }
 
     void test_tabOrder() {
-        // Tab walks the shown controls in the design's order (hidden ones are
-        // skipped); in the radio group only the selected button is a stop.
+        // Tab walks the shown controls in the design's order (hidden and
+        // disabled ones are skipped); in the radio group only the selected
+        // button is a stop.
+        QFETCH(bool, fitTo);
+        QFETCH(QStringList, stops);
+        form->cb2->setChecked(fitTo);
         form->activateWindow();
         form->Memo1->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 10; ++i) {
+        for (qsizetype i = 1; i < stops.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, QStringList({"Memo1", "Memo3", "BitBtn1", "BitBtn2", "BitBtn3", "cb1",
-                                       "ra2", "ra3", "Edit1", "BitBtn4", "Memo1"}));
+        QCOMPARE(visited, stops);
+    }
+
+    void test_fitToEnablesRows() {
+        // By mouse and by the space key on the focused box, both ways.
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QVERIFY(form->cb2->isChecked());
+        QVERIFY(form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->activateWindow();
+        form->cb2->setFocus();
+        QTest::keyClick(form->cb2, Qt::Key_Space);
+        QVERIFY(form->SpinEdit1->isEnabled());
+        // The budget typed in is kept while the box is off and on again.
+        form->SpinEdit1->setFocus();
+        form->SpinEdit1->selectAll();
+        QTest::keyClicks(form->SpinEdit1, "1234");
+        QCOMPARE(form->SpinEdit1->value(), 1234);
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("1234 rows"));
+        form->cb2->click();
+        QVERIFY(!form->SpinEdit1->isEnabled());
+        form->cb2->click();
+        QCOMPARE(form->SpinEdit1->value(), 1234);
     }
 
     void test_radioGroupsApart() {
@@ -687,24 +847,31 @@ class WindowTest : public QObject {
         QTest::addColumn<int>("vertices");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("note");
         // colour, object start, vertices, one face, end, empty line, then the
         // group block with one member: vertices + 10 lines.
-        QTest::newRow("30000 rows") << 29990 << 30000 << QColor(0, 0, 0);
-        QTest::newRow("30001 rows") << 29991 << 30001 << QColor(255, 0, 0);
+        QTest::newRow("30000 rows") << 29990 << 30000 << QColor(0, 0, 0) << "";
+        // A red counter offers the fit.
+        QTest::newRow("30001 rows") << 29991 << 30001 << QColor(255, 0, 0)
+                                    << "Over 30 000 rows: tick Fit to and convert again";
     }
 
     void test_rowCounterColour() {
         QFETCH(int, vertices);
         QFETCH(int, rows);
         QFETCH(QColor, colour);
+        QFETCH(QString, note);
         setInput(shapeText(vertices, 1));
         form->BitBtn2->click();
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
         QCOMPARE(form->Label1->palette().color(QPalette::WindowText), colour);
+        QCOMPARE(form->Label2->isVisible(), !note.isEmpty());
+        QCOMPARE(form->Label2->text(), note);
         // A later, small run turns the counter black again.
         setInput(manyShapes(1));
         form->BitBtn2->click();
         QCOMPARE(form->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        QVERIFY(form->Label2->isHidden());
     }
 
     void test_emptyInput() {
@@ -712,6 +879,151 @@ class WindowTest : public QObject {
         QCOMPARE(form->outputPane().text(),
                  std::string_view("\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\ncsoport.v\xC3\xA9ge\r\n"));
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: 4"));
+    }
+
+    // --- Fit to -------------------------------------------------------------
+
+    void test_fitTo_data() {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<bool>("cut"); // the note is wider than the window has room for
+        const QByteArray grid = QByteArray::fromStdString(gridModel(40));
+        const QByteArray crumbs = QByteArray::fromStdString(gridAndCrumbs(40, 40));
+        QTest::newRow("line layout to 500 rows") << grid << "ra3" << 500 << false;
+        // The warnings' count and tooltip stay beside the fit's note.
+        QTest::newRow("scene to 500 rows, a warning") << grid + "Teapot { }\r\n"
+                                                      << "ra4" << 500 << false;
+        // A counter that was red turns black.
+        QTest::newRow("line layout over the counter's limit to 30000 rows")
+            << QByteArray::fromStdString(gridModel(101)) << "ra3" << 30000 << false;
+        // The note tells of the merged objects too.
+        QTest::newRow("line layout, objects merged") << crumbs << "ra3" << 600 << true;
+        QTest::newRow("scene, objects merged, a warning") << crumbs + "Teapot { }\r\n"
+                                                          << "ra4" << 600 << true;
+    }
+
+    void test_fitTo() {
+        QFETCH(QByteArray, model);
+        QFETCH(QString, button);
+        QFETCH(int, budget);
+        QFETCH(bool, cut);
+        const std::string input = model.toStdString();
+        const wrml::Reader reader =
+            button == u"ra4" ? wrml::Reader::Scene : wrml::Reader::LineLayout;
+        const EngineRun whole = engineRun(input, reader, std::nullopt);
+        const EngineRun fitted = engineRun(input, reader, budget);
+        QVERIFY2(fitted.error.empty(), fitted.error.c_str());
+        QVERIFY(fitted.counts.fit);
+        QVERIFY(whole.counts.rows > budget);
+        const wrml::FitReport report = *fitted.counts.fit;
+
+        setInput(input);
+        form->findChild<QRadioButton*>(button)->click();
+        form->cb2->click();
+        form->SpinEdit1->setValue(budget);
+        form->BitBtn2->click();
+        QVERIFY2(dialogTexts.isEmpty(), qPrintable(dialogTexts.join(u'|')));
+        QCOMPARE(form->outputPane().text(), std::string_view(fitted.script));
+        const int rows = form->outputPane().count();
+        QVERIFY2(rows <= budget, qPrintable(QString::number(rows)));
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
+        QCOMPARE(form->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        QVERIFY(form->Memo3->isVisible());
+
+        QString note = q(wrml::fitNote(report));
+        QVERIFY2(note.startsWith(QStringLiteral("Fitted to ")), qPrintable(note));
+        QStringList warnings;
+        for (const std::string& w : wrml::warningTexts(fitted.counts.warnings))
+            warnings << q(w);
+        if (!warnings.isEmpty())
+            note += QStringLiteral("; %1 warning%2")
+                        .arg(warnings.size())
+                        .arg(warnings.size() == 1 ? "" : "s");
+        checkNote(note, warnings);
+        if (QTest::currentTestFailed()) return;
+        if (!QFontDatabase::families().isEmpty()) QCOMPARE(form->Label2->text() != note, cut);
+
+        // The preview draws the fitted model.
+        form->BitBtn4->click();
+        QTRY_COMPARE(form->previewWindow()->status()->text(),
+                     QStringLiteral("%1 objects, %2 triangles")
+                         .arg(report.objectsAfter)
+                         .arg(report.trianglesAfter));
+        QVERIFY(report.trianglesAfter < report.trianglesBefore);
+    }
+
+    void test_scriptLeftWhole_data() {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<bool>("fitTo");
+        QTest::addColumn<int>("budget");
+        const QByteArray grid = QByteArray::fromStdString(gridModel(40));
+        QTest::newRow("box off, a budget set") << grid << false << 500;
+        QTest::newRow("ticked, a budget the script keeps") << grid << true << 30000;
+        // Ticked already: nothing to offer, the red counter says the rest.
+        QTest::newRow("ticked, over 30000 rows within the budget")
+            << QByteArray::fromStdString(gridModel(101)) << true << 40000;
+    }
+
+    void test_scriptLeftWhole() {
+        QFETCH(QByteArray, model);
+        QFETCH(bool, fitTo);
+        QFETCH(int, budget);
+        const std::string input = model.toStdString();
+        const std::string plain = coreOutput(input);
+        setInput(input);
+        form->cb2->setChecked(fitTo);
+        form->SpinEdit1->setValue(budget);
+        form->BitBtn2->click();
+        QVERIFY(dialogTexts.isEmpty());
+        QCOMPARE(form->outputPane().text(), std::string_view(plain));
+        const int rows = form->outputPane().count();
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
+        QCOMPARE(form->Label1->palette().color(QPalette::WindowText),
+                 rows > 30000 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        QVERIFY(form->Label2->isHidden());
+    }
+
+    void test_fitToOffAfterAFit() {
+        // The budget left behind when the box is ticked off changes nothing.
+        const std::string input = gridModel(40);
+        const std::string plain = coreOutput(input);
+        setInput(input);
+        form->cb2->click();
+        form->SpinEdit1->setValue(500);
+        form->BitBtn2->click();
+        QVERIFY(form->outputPane().count() <= 500);
+        QVERIFY(form->Label2->text().startsWith(QStringLiteral("Fitted to ")));
+        form->cb2->click();
+        form->BitBtn2->click();
+        QCOMPARE(form->outputPane().text(), std::string_view(plain));
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
+        QVERIFY(form->Label2->isHidden());
+    }
+
+    void test_fitBudgetTooSmall() {
+        const std::string input = gridModel(40);
+        const EngineRun refused = engineRun(input, wrml::Reader::LineLayout, 3);
+        QVERIFY(!refused.error.empty());
+        QVERIFY(refused.smallestBudget > 3);
+        QVERIFY2(q(refused.error).contains(QString::number(refused.smallestBudget)),
+                 refused.error.c_str());
+        setInput(input);
+        form->cb2->click();
+        form->SpinEdit1->setValue(3);
+        form->BitBtn2->click();
+        QCOMPARE(dialogTexts, QStringList{wrml::gui::errorDialogText(q(refused.error))});
+        QVERIFY(!form->converting());
+        QVERIFY(form->Label2->isHidden());
+        // The budget the message names works, and so does the window.
+        form->SpinEdit1->setValue(static_cast<int>(refused.smallestBudget));
+        form->BitBtn2->click();
+        QCOMPARE(dialogTexts.size(), 1);
+        QVERIFY(form->Memo3->isVisible());
+        QVERIFY(form->bar->isHidden());
+        QVERIFY(form->outputPane().count() <= refused.smallestBudget);
+        QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
+        QVERIFY(form->Label2->text().startsWith(QStringLiteral("Fitted to ")));
     }
 
     // --- Read as ------------------------------------------------------------
@@ -750,6 +1062,13 @@ class WindowTest : public QObject {
                            "line 7, column 18: IndexedLineSet has no faces; skipped",
                            "line 9, column 18: PointSet has no faces; skipped"};
         QTest::newRow("detect, a line layout") << pyramid << "ra5" << QByteArray() << "" << QStringList{};
+        // The offer of the fit comes first, the count of warnings after it.
+        const QByteArray large = QByteArray::fromStdString(gridModel(101));
+        QTest::newRow("scene over 30000 rows, one warning")
+            << large + "Teapot { }\r\n"
+            << "ra4" << QByteArray() << "Over 30 000 rows: tick Fit to and convert again; 1 warning"
+            << QStringList{QStringLiteral("line %1, column 1: unknown node type Teapot; skipped")
+                               .arg(large.count('\n') + 1)};
     }
 
     void test_readAs() {
