@@ -11,6 +11,8 @@ namespace {
 
 // A step that keeps more than this share of its triangles has stalled.
 constexpr double kStalled = 0.9;
+// Objects of at most this many triangles get a level for every eighth given up.
+constexpr std::int64_t kSmallObject = 512;
 
 double diagonalOf(const std::vector<float>& p) {
     if (p.empty()) return 0;
@@ -72,18 +74,30 @@ LodChain buildChain(const FitObject& object) {
     bool sloppy = false;
     while (chain.levels.back().triangles > 1) {
         const LodLevel& last = chain.levels.back();
-        const std::span<const std::uint32_t> from = indicesOf(object, chain, chain.levels.size() - 1);
-        const std::int64_t divisor = chain.levels.size() == 1 ? 4 : 2;
-        const auto target = static_cast<std::size_t>(std::max<std::int64_t>(1, last.triangles / divisor));
+        // A small object's levels each come from the object itself, so their
+        // errors are its own, not sums of many steps'.
+        const bool small = chain.levels.front().triangles <= kSmallObject;
+        const std::size_t fromLevel = small && !sloppy ? 0 : chain.levels.size() - 1;
+        const std::span<const std::uint32_t> from = indicesOf(object, chain, fromLevel);
+        // Small objects cost nothing to simplify: finer steps tell the
+        // error of each triangle they give up, so a box is not cut for a
+        // sphere's sake.
+        const std::int64_t target64 = small ? last.triangles - std::max<std::int64_t>(1, last.triangles / 8)
+                                      : last.triangles / (chain.levels.size() == 1 ? 4 : 2);
+        const auto target = static_cast<std::size_t>(std::max<std::int64_t>(1, target64));
         Step step = simplifyStep(object, from, target, sloppy);
-        if (!sloppy && static_cast<double>(step.indices.size() / 3) > kStalled * static_cast<double>(last.triangles)) {
+        const double stalled = small ? static_cast<double>(last.triangles) - 0.5
+                                                              : kStalled * static_cast<double>(last.triangles);
+        if (!sloppy && static_cast<double>(step.indices.size() / 3) > stalled) {
             sloppy = true;
             step = simplifyStep(object, from, target, true);
         }
         const auto triangles = static_cast<std::int64_t>(step.indices.size() / 3);
         if (triangles == 0 || triangles >= last.triangles) break;
         LodLevel level;
-        level.error = last.error + static_cast<double>(step.error) * chain.scale;
+        level.error = chain.levels[fromLevel].error + static_cast<double>(step.error) * chain.scale;
+        // Errors only grow down the chain, whatever a step says of its own.
+        level.error = std::max(level.error, last.error);
         level.triangles = triangles;
         level.vertices = usedVertices(step.indices, object.vertexCount());
         level.sloppy = sloppy;

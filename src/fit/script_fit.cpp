@@ -97,6 +97,26 @@ std::vector<FitObject> mergedByLook(std::vector<FitObject> objects) {
     return merged;
 }
 
+double areaOf(const std::vector<float>& p, const std::uint32_t* t) {
+    const float* a = &p[3 * t[0]];
+    const float* b = &p[3 * t[1]];
+    const float* c = &p[3 * t[2]];
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+double areaOf(const FitObject& o) {
+    double sum = 0;
+    for (std::size_t t = 0; t < o.indices.size(); t += 3) sum += areaOf(o.positions, &o.indices[t]);
+    return sum;
+}
+
+// Objects too small for the error may go only while their colour keeps this
+// share of its area.
+constexpr double kDroppedAreaShare = 0.05;
+
 // What a fit keeps of each object; an object with no indices went.
 struct Plan {
     std::vector<std::vector<std::uint32_t>> kept;
@@ -116,6 +136,16 @@ class Fitter {
         fit::forEachObject(
             objects.size(), [&](std::size_t i) { chains_[i] = fit::buildChain(objects[i]); },
             [&](std::size_t i) { return static_cast<std::int64_t>(objects[i].triangleCount()); }, task);
+        area_.resize(objects.size());
+        lookArea_.assign(lookCount_, 0);
+        byArea_.resize(lookCount_);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            area_[i] = areaOf(objects[i]);
+            lookArea_[looks_[i]] += area_[i];
+            byArea_[looks_[i]].push_back(i);
+        }
+        for (auto& members : byArea_)
+            std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) { return area_[a] > area_[b]; });
         mayDrop_.resize(objects.size());
         for (std::size_t i = 0; i < objects.size(); ++i) mayDrop_[i] = members[looks_[i]] > 1;
         for (const LodChain& c : chains_) highest_ = std::max(highest_, c.dropError);
@@ -175,6 +205,18 @@ class Fitter {
             const auto k = static_cast<std::size_t>(keepers[l]);
             if (t[k] == 0) t[k] = fit::trianglesAt(chains_[k], error, false);
         }
+        // Many small parts of one colour (ticks, letters) are much of its
+        // area: the largest of them come back until the colour keeps its share.
+        std::vector<double> dropped(lookCount_, 0);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i] == 0) dropped[looks_[i]] += area_[i];
+        for (std::size_t l = 0; l < lookCount_; ++l)
+            for (const std::size_t i : byArea_[l]) {
+                if (dropped[l] <= kDroppedAreaShare * lookArea_[l]) break;
+                if (t[i] > 0) continue;
+                t[i] = fit::trianglesAt(chains_[i], error, false);
+                dropped[l] -= area_[i];
+            }
         return t;
     }
 
@@ -222,7 +264,8 @@ class Fitter {
                     errors[i] = chains_[i].dropError;
                     return;
                 }
-                const auto wanted = static_cast<std::int64_t>(std::floor(t[i] + 1e-9));
+                // To the nearest: a count just under a level's is that level.
+                const auto wanted = static_cast<std::int64_t>(std::llround(t[i]));
                 if (wanted >= static_cast<std::int64_t>(o.triangleCount())) {
                     plan.kept[i] = o.indices;
                     return;
@@ -250,20 +293,14 @@ class Fitter {
     std::size_t lookCount_ = 0;
     std::vector<LodChain> chains_;
     std::vector<bool> mayDrop_;
+    std::vector<double> area_;
+    std::vector<double> lookArea_;
+    std::vector<std::vector<std::size_t>> byArea_; // each look's objects, largest first
     double lowest_ = std::numeric_limits<double>::max();
     double highest_ = 0;
     std::int64_t lastGeometryRows_ = 0;
 };
 
-double areaOf(const std::vector<float>& p, const std::uint32_t* t) {
-    const float* a = &p[3 * t[0]];
-    const float* b = &p[3 * t[1]];
-    const float* c = &p[3 * t[2]];
-    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
-    const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-}
 
 // The last resort, for budgets near the smallest: one object a look (merged
 // already), each keeping its largest triangles of its coarsest level, as
@@ -439,11 +476,11 @@ std::string fitNote(const FitReport& report) {
     if (percent == 0) {
         note += "the shape unchanged";
     } else if (percent < 0.01) {
-        note += "off by less than 0.01 % of the model's size";
+        note += "off by about 0.01 % or less of the model's size";
     } else {
         char text[32];
         std::snprintf(text, sizeof text, percent < 10 ? "%.2f" : "%.0f", percent);
-        note += std::string("off by at most ") + text + " % of the model's size";
+        note += std::string("off by about ") + text + " % of the model's size";
     }
     if (report.objectsMerged > 0)
         note += "; " + grouped(report.objectsMerged) + (report.objectsMerged == 1 ? " object" : " objects") +

@@ -35,7 +35,7 @@ class FitError : public Error {
 FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFaces, ScriptSink& sink,
                     TaskProgress* task = nullptr);
 
-/// "Fitted to 29 988 rows: 68 697 → 18 977 triangles, off by at most 0.21 %
+/// "Fitted to 29 988 rows: 68 697 → 18 977 triangles, off by about 0.21 %
 /// of the model's size", and what went or was merged, if anything.
 std::string fitNote(const FitReport& report);
 

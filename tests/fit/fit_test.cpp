@@ -203,6 +203,24 @@ TEST(FitScript, ASphereFittedToAFewHundredRowsStaysCloseToTheTrueSphere) {
     }
 }
 
+TEST(FitScript, ASmallObjectKeepsItsShapeWhileALargeOneCanSpareTriangles) {
+    // A box cut for a sphere's sake loses a corner: far off for a few rows.
+    const std::string text = "#VRML V2.0 utf8\n"
+                             "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } } "
+                             "geometry Box { size 2 2 2 } }\n"
+                             "Transform { translation 4 0 0 children Shape { appearance Appearance { material "
+                             "Material { diffuseColor 0.8 0.2 0.2 } } geometry Sphere { radius 1 } } }\n";
+    const Conversion full = converted(text, Reader::Scene, std::nullopt);
+    for (const std::int64_t less : {2, 10, 100}) {
+        const Conversion fitted = converted(text, Reader::Scene, full.counts.rows - less);
+        const ScriptModel model = readScript(fitted.script);
+        ASSERT_EQ(model.objects.size(), 2u);
+        EXPECT_EQ(model.objects[0].triangles.size() / 3, 12u) << less;
+        EXPECT_EQ(model.objects[0].vertices.size() / 3, 8u) << less;
+        EXPECT_LT(fitted.counts.fit->deviation, 0.01) << less;
+    }
+}
+
 TEST(FitScript, MergesObjectsOfOneColourWhenTheirOwnRowsCrowdTheBudget) {
     // 200 small spheres in two colours: 200 objects take 1000 rows of their
     // own before a single vertex.
@@ -271,14 +289,14 @@ TEST(FitNote, SaysWhatWasDone) {
         const char* note;
     } cases[] = {
         {{345012, 29988, 68697, 18977, 0, 0, 0, 0, 0, 0.0021},
-         "Fitted to 29 988 rows: 68 697 \u2192 18 977 triangles, off by at most 0.21 % of the model's size"},
+         "Fitted to 29 988 rows: 68 697 \u2192 18 977 triangles, off by about 0.21 % of the model's size"},
         {{40000, 29000, 20000, 19000, 0, 0, 0, 0, 0, 0},
          "Fitted to 29 000 rows: 20 000 \u2192 19 000 triangles, the shape unchanged"},
         {{40000, 999, 1200000, 500, 0, 10, 4, 1, 5, 0.00004},
-         "Fitted to 999 rows: 1 200 000 \u2192 500 triangles, off by less than 0.01 % of the model's size; 5 "
+         "Fitted to 999 rows: 1 200 000 \u2192 500 triangles, off by about 0.01 % or less of the model's size; 5 "
          "objects merged into others of the same colour; 1 object too small to keep"},
         {{40000, 999, 1200, 500, 0, 10, 4, 2, 0, 0.25},
-         "Fitted to 999 rows: 1 200 \u2192 500 triangles, off by at most 25 % of the model's size; 2 objects too "
+         "Fitted to 999 rows: 1 200 \u2192 500 triangles, off by about 25 % of the model's size; 2 objects too "
          "small to keep"},
     };
     for (const auto& c : cases) EXPECT_EQ(fitNote(c.report), c.note);
