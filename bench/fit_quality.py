@@ -273,8 +273,8 @@ def is_subsequence(short, long):
     return all(c in it for c in short)
 
 
-# "off by at most 0.21 % of the model's size"; digit groups may be spaced.
-DEVIATION = re.compile(r"off by at most ([0-9][0-9.,\s\u202f\u00a0]*)\s*%")
+# "off by about 0.21 % of the model's size"; digit groups may be spaced.
+DEVIATION = re.compile(r"off by (?:at most |about )?([0-9][0-9.,\s\u202f\u00a0]*)\s*%")
 
 
 def reported_deviation(stderr):
