@@ -94,6 +94,8 @@ std::vector<FitObject> mergedByLook(std::vector<FitObject> objects) {
         for (const std::uint32_t v : from.indices) into.indices.push_back(v + offset);
         from = FitObject();
     }
+    // Where the parts met, they now share their vertices.
+    for (FitObject& o : merged) fit::weld(o);
     return merged;
 }
 
@@ -122,8 +124,12 @@ struct Plan {
     std::vector<std::vector<std::uint32_t>> kept;
     std::int64_t rows = 0;
     double error = 0;
+    bool areasKept = false; // every colour within kAreaChange of its area
     bool fits(std::int64_t budget) const { return rows <= budget; }
 };
+
+// How far a colour's surface area may change.
+constexpr double kAreaChange = 0.1;
 
 class Fitter {
   public:
@@ -138,6 +144,7 @@ class Fitter {
             [&](std::size_t i) { return static_cast<std::int64_t>(objects[i].triangleCount()); }, task);
         area_.resize(objects.size());
         lookArea_.assign(lookCount_, 0);
+        lookShare_.assign(lookCount_, 1);
         byArea_.resize(lookCount_);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             area_[i] = areaOf(objects[i]);
@@ -158,14 +165,22 @@ class Fitter {
     // The fit with the least error that keeps `budget` rows, or none.
     std::optional<Plan> fit(std::int64_t budget, TaskProgress* task) {
         std::optional<Plan> best;
+        const auto better = [&](const Plan& plan) {
+            if (!best) return true;
+            if (plan.areasKept != best->areasKept) return plan.areasKept;
+            return plan.error < best->error || (plan.error == best->error && plan.rows > best->rows);
+        };
         double scale = 1; // actual rows of geometry over estimated, as last seen
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 16; ++round) {
             const double error = errorFor(budget, scale);
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
-            if (fits && (!best || plan.error < best->error || (plan.error == best->error && plan.rows > best->rows)))
-                best = std::move(plan);
-            if (fits && static_cast<double>(best->rows) >= 0.99 * static_cast<double>(budget)) break;
+            plan.areasKept = keepAreas(plan);
+            const bool areasKept = plan.areasKept;
+            if (fits && better(plan)) best = std::move(plan);
+            // A colour lost much of its area: its objects get less of the error, and the rest more.
+            if (!areasKept) continue;
+            if (fits && best->areasKept && static_cast<double>(best->rows) >= 0.99 * static_cast<double>(budget)) break;
             if (!fits && error >= highest_) break;
             const double estimated = geometryRows(error, 1);
             const double actual = static_cast<double>(lastGeometryRows_);
@@ -196,14 +211,14 @@ class Fitter {
         std::vector<double> t(objects_.size());
         std::vector<int> keepers(lookCount_, -1);
         for (std::size_t i = 0; i < objects_.size(); ++i) {
-            t[i] = fit::trianglesAt(chains_[i], error, mayDrop_[i]);
+            t[i] = fit::trianglesAt(chains_[i], error * lookShare_[looks_[i]], mayDrop_[i]);
             const int k = keepers[looks_[i]];
             if (t[i] > 0 || k < 0 || chains_[i].dropError > chains_[static_cast<std::size_t>(k)].dropError)
                 if (k < 0 || t[static_cast<std::size_t>(k)] == 0) keepers[looks_[i]] = static_cast<int>(i);
         }
         for (std::size_t l = 0; l < lookCount_; ++l) {
             const auto k = static_cast<std::size_t>(keepers[l]);
-            if (t[k] == 0) t[k] = fit::trianglesAt(chains_[k], error, false);
+            if (t[k] == 0) t[k] = fit::trianglesAt(chains_[k], error * lookShare_[l], false);
         }
         // Many small parts of one colour (ticks, letters) are much of its
         // area: the largest of them come back until the colour keeps its share.
@@ -214,7 +229,7 @@ class Fitter {
             for (const std::size_t i : byArea_[l]) {
                 if (dropped[l] <= kDroppedAreaShare * lookArea_[l]) break;
                 if (t[i] > 0) continue;
-                t[i] = fit::trianglesAt(chains_[i], error, false);
+                t[i] = fit::trianglesAt(chains_[i], error * lookShare_[l], false);
                 dropped[l] -= area_[i];
             }
         return t;
@@ -234,6 +249,27 @@ class Fitter {
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i] > 0) rows += static_cast<double>(objects_[i].fixedRows()) + scale * t[i] * (1 + fit::verticesPerTriangleAt(chains_[i], error));
         return rows;
+    }
+
+    // Whether every look keeps its area within kAreaChange; lowers the share
+    // of the error of those that do not.
+    bool keepAreas(const Plan& plan) {
+        std::vector<double> kept(lookCount_, 0);
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            const std::vector<std::uint32_t>& k = plan.kept[i];
+            if (k.size() == objects_[i].indices.size()) {
+                kept[looks_[i]] += area_[i];
+                continue;
+            }
+            for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[i]] += areaOf(objects_[i].positions, &k[t]);
+        }
+        bool all = true;
+        for (std::size_t l = 0; l < lookCount_; ++l) {
+            if (lookArea_[l] <= 0 || std::abs(kept[l] / lookArea_[l] - 1) <= kAreaChange) continue;
+            all = false;
+            lookShare_[l] /= 4;
+        }
+        return all;
     }
 
     // The least error whose estimate keeps the budget, by bisection on its logarithm.
@@ -295,6 +331,7 @@ class Fitter {
     std::vector<bool> mayDrop_;
     std::vector<double> area_;
     std::vector<double> lookArea_;
+    std::vector<double> lookShare_; // each look's share of the error target: 1 unless it lost area
     std::vector<std::vector<std::size_t>> byArea_; // each look's objects, largest first
     double lowest_ = std::numeric_limits<double>::max();
     double highest_ = 0;
@@ -452,8 +489,6 @@ FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFa
         }
         plan = largestTriangles(objects, *fitter, maxRows);
     }
-    if (merged)
-        for (FitObject& o : objects) fit::weld(o);
     writePlan(objects, *plan, smoothFaces, sink);
 
     report.rowsAfter = plan->rows;

@@ -243,6 +243,32 @@ TEST(FitScript, MergesObjectsOfOneColourWhenTheirOwnRowsCrowdTheBudget) {
     EXPECT_NE(fitNote(*fitted.counts.fit).find("198 objects merged"), std::string::npos);
 }
 
+TEST(FitScript, MergedObjectsThatTouchShareTheirVertices) {
+    // Tiles of one colour, each its own shape, edge to edge: merged, their
+    // corners weld, and every face still names a vertex of its object.
+    std::string text = "#VRML V2.0 utf8\n";
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const auto corner = [&](int dx, int dy) {
+                return std::to_string(x + dx) + " " + std::to_string(y + dy) + " " + std::to_string(((x + dx) * (y + dy)) % 3);
+            };
+            text += "Shape { appearance Appearance { material Material { diffuseColor 0.2 0.4 0.6 } } geometry "
+                    "IndexedFaceSet { coord Coordinate { point [ " +
+                    corner(0, 0) + ", " + corner(1, 0) + ", " + corner(1, 1) + ", " + corner(0, 1) +
+                    " ] } coordIndex [ 0 1 2 3 -1 ] } }\n";
+        }
+    for (const std::int64_t budget : {600, 200, 60}) {
+        const Conversion fitted = converted(text, Reader::Scene, budget);
+        EXPECT_LE(rowsOf(fitted.script), budget);
+        const ScriptModel model = readScript(fitted.script);
+        EXPECT_EQ(model.droppedFaces, 0) << budget;
+        EXPECT_EQ(model.unknownLines, 0) << budget;
+        ASSERT_EQ(model.objects.size(), 1u) << budget;
+        // 13 x 13 corners at most once each.
+        EXPECT_LE(model.objects[0].vertices.size() / 3, 169u) << budget;
+    }
+}
+
 TEST(FitScript, ABudgetTooSmallNamesTheSmallestThatWorksAndWritesNothing) {
     const std::string text = modelOf(threeColours());
     for (const Reader reader : kReaders) {
