@@ -865,8 +865,7 @@ class WindowTest : public QObject {
         form->BitBtn2->click();
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(rows));
         QCOMPARE(form->Label1->palette().color(QPalette::WindowText), colour);
-        QCOMPARE(form->Label2->isVisible(), !note.isEmpty());
-        QCOMPARE(form->Label2->text(), note);
+        checkNote(note, {});
         // A later, small run turns the counter black again.
         setInput(manyShapes(1));
         form->BitBtn2->click();
@@ -1092,10 +1091,7 @@ class WindowTest : public QObject {
         QCOMPARE(output.starts_with("f ") || output.find("\r\nf ") != std::string_view::npos,
                  note != QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
-        QCOMPARE(form->Label2->isVisible(), !note.isEmpty());
-        QCOMPARE(form->Label2->text(), note);
-        QVERIFY(form->Label2->width() >= form->Label2->sizeHint().width());
-        QCOMPARE(toolTipLines(form->Label2->toolTip()), warnings);
+        checkNote(note, warnings);
     }
 
     void test_readAsNoteClearedEachConvert() {
