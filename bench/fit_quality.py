@@ -154,6 +154,10 @@ def distances_to(points, v, f, chunk=4_000_000):
     triangle in float, which near long, thin triangles may be a neighbour of
     the right one and off by 3e-4 of its length; so the distance is taken in
     double precision to every triangle sharing a corner with the one found."""
+    # Open3D (Debian's build keeps Eigen's assertions) aborts on triangles
+    # without area; they hold no surface to be near.
+    cross = np.cross(v[f[:, 1]] - v[f[:, 0]], v[f[:, 2]] - v[f[:, 0]])
+    f = f[np.linalg.norm(cross, axis=1) > 0]
     scene = o3d.t.geometry.RaycastingScene()
     scene.add_triangles(o3d.core.Tensor(v.astype(np.float32)), o3d.core.Tensor(f.astype(np.uint32)))
     found = scene.compute_closest_points(o3d.core.Tensor(points.astype(np.float32)))
@@ -232,8 +236,11 @@ def write_ply(path, v, f):
 
 
 # MeshLab 2020.09's names; quality threshold and weights at their defaults.
+# Vertices at the same place are merged first, as the fitter welds them:
+# otherwise every triangle of a model written face by face is all boundary.
 MLX = """<!DOCTYPE FilterScript>
 <FilterScript>
+ <filter name="Remove Duplicate Vertices"/>
  <filter name="Simplification: Quadric Edge Collapse Decimation">
   <Param type="RichInt" name="TargetFaceNum" value="{faces}"/>
   <Param type="RichFloat" name="TargetPerc" value="0"/>
