@@ -61,26 +61,20 @@ ConversionCounts convertWhole(TextSource& source, const ConversionOptions& optio
 ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                          TaskProgress& progress, IntermediateText* intermediate) {
     if (!options.maxRows) return convertWhole(source, options, sink, progress, intermediate);
-    // Fitting needs the whole model: the script is kept until it is known.
-    StringSink whole;
+    // Fitting needs the whole model: the script is kept, and its objects read, as it is made.
+    ScriptFitter fitting(*options.maxRows);
     ConversionCounts counts;
     try {
-        counts = convertWhole(source, options, whole, progress, intermediate);
+        counts = convertWhole(source, options, fitting, progress, intermediate);
     } catch (...) {
         // What was written before the failure, as without fitting.
-        sink.begin();
-        sink.write(whole.text, whole.lines);
+        fitting.passOn(sink);
         throw;
     }
-    if (counts.rows <= *options.maxRows) {
-        sink.begin();
-        sink.write(whole.text, whole.lines);
-        sink.finish();
-        return counts;
-    }
-    const FitReport report = fitScript(whole.text, *options.maxRows, options.smoothFaces, sink, &progress);
-    whole = StringSink();
+    const std::optional<FitReport> fitted = fitting.writeFitted(options.smoothFaces, sink, &progress);
     sink.finish();
+    if (!fitted) return counts;
+    const FitReport& report = *fitted;
     counts.objects = report.objectsAfter;
     counts.vertices = report.verticesAfter;
     counts.faces = report.trianglesAfter;

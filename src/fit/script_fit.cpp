@@ -13,6 +13,11 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace wrml {
 namespace {
@@ -124,12 +129,15 @@ struct Plan {
     std::vector<std::vector<std::uint32_t>> kept;
     std::int64_t rows = 0;
     double error = 0;
-    bool areasKept = false; // every colour within kAreaChange of its area
+    bool areasKept = false; // every colour keeps kAreaKept of its area
     bool fits(std::int64_t budget) const { return rows <= budget; }
 };
 
-// How far a colour's surface area may change.
-constexpr double kAreaChange = 0.1;
+// A colour that keeps less than this share of its area (a thin part gone
+// within the error target, say) gets less of the error. Most colours lose a
+// little area as curved surfaces become chords; chasing that would cost every
+// other colour its shape.
+constexpr double kAreaKept = 0.5;
 
 class Fitter {
   public:
@@ -251,8 +259,8 @@ class Fitter {
         return rows;
     }
 
-    // Whether every look keeps its area within kAreaChange; lowers the share
-    // of the error of those that do not.
+    // Whether every look keeps kAreaKept of its area; lowers the share of the
+    // error of those that do not.
     bool keepAreas(const Plan& plan) {
         std::vector<double> kept(lookCount_, 0);
         for (std::size_t i = 0; i < objects_.size(); ++i) {
@@ -265,7 +273,7 @@ class Fitter {
         }
         bool all = true;
         for (std::size_t l = 0; l < lookCount_; ++l) {
-            if (lookArea_[l] <= 0 || std::abs(kept[l] / lookArea_[l] - 1) <= kAreaChange) continue;
+            if (lookArea_[l] <= 0 || kept[l] >= kAreaKept * lookArea_[l]) continue;
             all = false;
             lookShare_[l] /= 4;
         }
@@ -424,31 +432,22 @@ std::string grouped(std::int64_t n) {
 
 } // namespace
 
-FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFaces, ScriptSink& sink,
-                    TaskProgress* task) {
-    FitReport report;
-    report.rowsBefore = linesOf(script);
-    std::vector<FitObject> objects;
-    readScript(script, [&](ScriptObject& o) {
-        FitObject f;
-        f.colour = o.colourStatement;
-        f.grouped = !o.name.empty();
-        f.smoothing = o.smoothing;
-        f.positions = std::move(o.vertices);
-        f.indices.assign(o.triangles.begin(), o.triangles.end());
-        report.trianglesBefore += static_cast<std::int64_t>(f.triangleCount());
-        objects.push_back(std::move(f));
-    });
-    report.objectsBefore = static_cast<std::int64_t>(objects.size());
-    if (report.rowsBefore <= maxRows) {
-        sink.begin();
-        sink.write(script, report.rowsBefore);
-        report.rowsAfter = report.rowsBefore;
-        report.trianglesAfter = report.trianglesBefore;
-        for (const FitObject& o : objects) report.verticesAfter += static_cast<std::int64_t>(o.vertexCount());
-        report.objectsAfter = report.objectsBefore;
-        return report;
-    }
+namespace {
+
+FitObject fitObjectOf(ScriptObject& o) {
+    FitObject f;
+    f.colour = o.colourStatement;
+    f.grouped = !o.name.empty();
+    f.smoothing = o.smoothing;
+    f.positions = std::move(o.vertices);
+    f.indices.assign(o.triangles.begin(), o.triangles.end());
+    return f;
+}
+
+// The objects of a script over its budget, fitted and written to `sink`;
+// `report` has the counts from before.
+FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int64_t maxRows, bool smoothFaces,
+                     ScriptSink& sink, TaskProgress* task) {
     const std::int64_t smallest = smallestBudget(objects);
     if (maxRows < smallest)
         throw FitError("A script of this model needs at least " + std::to_string(smallest) + " rows, not " +
@@ -501,6 +500,133 @@ FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFa
     report.objectsMerged = report.objectsBefore - static_cast<std::int64_t>(objects.size());
     report.objectsDropped = static_cast<std::int64_t>(objects.size()) - report.objectsAfter;
     report.deviation = diagonal > 0 ? plan->error / diagonal : 0;
+    return report;
+}
+
+} // namespace
+
+struct ScriptFitter::Objects {
+    Objects()
+        : reader([this](ScriptObject& o) {
+              triangles += static_cast<std::int64_t>(o.triangles.size() / 3);
+              list.push_back(fitObjectOf(o));
+          }),
+          thread([this] { readBlocks(); }) {}
+
+    void readBlocks() {
+        std::size_t next = 0;
+        for (;;) {
+            std::unique_lock lock(mutex);
+            arrived.wait(lock, [&] { return next < blocks.size() || done; });
+            if (next == blocks.size()) return;
+            // A deque keeps its elements in place as it grows.
+            const std::string& block = blocks[next++].first;
+            lock.unlock();
+            try {
+                reader.feed(block);
+            } catch (...) {
+                const std::lock_guard failed(mutex);
+                failure = std::current_exception();
+                return;
+            }
+        }
+    }
+
+    void stop() {
+        if (!thread.joinable()) return;
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        arrived.notify_one();
+        thread.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    ~Objects() {
+        if (!thread.joinable()) return;
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        arrived.notify_one();
+        thread.join();
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::pair<std::string, std::int64_t>> blocks; // as written, with their lines
+    bool done = false;
+    std::exception_ptr failure;
+    std::vector<FitObject> list;
+    std::int64_t triangles = 0;
+    ScriptStreamReader reader;
+    std::thread thread; // last: it starts once the rest is made
+};
+
+ScriptFitter::ScriptFitter(std::int64_t maxRows) : maxRows_(maxRows) {}
+
+ScriptFitter::~ScriptFitter() = default;
+
+void ScriptFitter::begin() {
+    rows_ = 0;
+    objects_.reset();
+    objects_ = std::make_unique<Objects>();
+}
+
+void ScriptFitter::write(std::string_view block, std::int64_t lines) {
+    if (!objects_) begin();
+    {
+        const std::lock_guard lock(objects_->mutex);
+        objects_->blocks.emplace_back(std::string(block), lines);
+    }
+    objects_->arrived.notify_one();
+    rows_ += lines;
+}
+
+void ScriptFitter::stopReading() {
+    if (!objects_) objects_ = std::make_unique<Objects>();
+    objects_->stop();
+}
+
+void ScriptFitter::passOn(ScriptSink& sink) {
+    stopReading();
+    sink.begin();
+    for (const auto& [block, lines] : objects_->blocks) sink.write(block, lines);
+}
+
+std::optional<FitReport> ScriptFitter::writeFitted(bool smoothFaces, ScriptSink& sink, TaskProgress* task) {
+    if (rows_ <= maxRows_) {
+        passOn(sink);
+        return std::nullopt;
+    }
+    stopReading();
+    objects_->reader.finish();
+    FitReport report;
+    report.rowsBefore = rows_;
+    report.trianglesBefore = objects_->triangles;
+    report.objectsBefore = static_cast<std::int64_t>(objects_->list.size());
+    std::vector<FitObject> objects = std::move(objects_->list);
+    // The text is not needed again.
+    objects_.reset();
+    return fitObjects(std::move(objects), report, maxRows_, smoothFaces, sink, task);
+}
+
+FitReport fitScript(std::string_view script, std::int64_t maxRows, bool smoothFaces, ScriptSink& sink,
+                    TaskProgress* task) {
+    ScriptFitter fitter(maxRows);
+    fitter.begin();
+    fitter.write(script, linesOf(script));
+    if (std::optional<FitReport> fitted = fitter.writeFitted(smoothFaces, sink, task)) return *fitted;
+    FitReport report;
+    report.rowsBefore = report.rowsAfter = linesOf(script);
+    for (const ScriptObject& o : readScript(script).objects) {
+        report.trianglesBefore += static_cast<std::int64_t>(o.triangles.size() / 3);
+        report.verticesAfter += static_cast<std::int64_t>(o.vertices.size() / 3);
+        ++report.objectsBefore;
+    }
+    report.trianglesAfter = report.trianglesBefore;
+    report.objectsAfter = report.objectsBefore;
     return report;
 }
 

@@ -9,8 +9,12 @@
 #include "script/script_sink.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wrml {
 
@@ -24,6 +28,36 @@ class FitError : public Error {
 
   private:
     std::int64_t smallestBudget_;
+};
+
+/// A sink that collects a script as its writer hands it over and reads its
+/// objects as they come, so that it can be written again fitted to a budget
+/// of rows without a second pass over its text.
+class ScriptFitter final : public ScriptSink {
+  public:
+    explicit ScriptFitter(std::int64_t maxRows);
+    ~ScriptFitter() override;
+    ScriptFitter(const ScriptFitter&) = delete;
+    ScriptFitter& operator=(const ScriptFitter&) = delete;
+
+    void begin() override;
+    void write(std::string_view block, std::int64_t lines) override;
+
+    /// Hands what was collected, as it came, to `sink` (begin, then the lines).
+    void passOn(ScriptSink& sink);
+    /// Within the budget, passOn and nothing else; otherwise writes the
+    /// script fitted to it (begin, then the lines) and reports what was done.
+    /// Throws FitError, writing nothing, when the budget is too small.
+    std::optional<FitReport> writeFitted(bool smoothFaces, ScriptSink& sink, TaskProgress* task = nullptr);
+
+  private:
+    struct Objects;
+    // The objects are read on a thread of their own while the script is made.
+    void stopReading();
+
+    std::int64_t maxRows_;
+    std::int64_t rows_ = 0;
+    std::unique_ptr<Objects> objects_;
 };
 
 /// Writes to `sink` the script `script` (as the script writer writes it)

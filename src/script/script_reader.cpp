@@ -157,7 +157,8 @@ class Reader {
     const std::function<void(ScriptObject&)>& onObject_;
     ScriptObject object_;
     std::array<float, 3> colour_{1, 1, 1};
-    std::string_view colourStatement_;
+    // Kept, not viewed: a stream's blocks need not outlive their reading.
+    std::string colourStatement_;
     bool open_ = false;
     std::vector<std::int64_t> corners_;
 };
@@ -216,6 +217,37 @@ ScriptCounts readScript(std::string_view text, const std::function<void(ScriptOb
     reader.finish();
     counts.lines = number;
     return counts;
+}
+
+struct ScriptStreamReader::State {
+    explicit State(std::function<void(ScriptObject&)> handler) : onObject(std::move(handler)), reader(counts, onObject) {}
+    ScriptCounts counts;
+    std::function<void(ScriptObject&)> onObject;
+    Reader reader;
+    std::int64_t number = 0;
+};
+
+ScriptStreamReader::ScriptStreamReader(std::function<void(ScriptObject&)> onObject)
+    : state_(std::make_unique<State>(std::move(onObject))) {}
+
+ScriptStreamReader::~ScriptStreamReader() = default;
+
+void ScriptStreamReader::feed(std::string_view lines) {
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const void* lf = std::memchr(lines.data() + at, '\n', lines.size() - at);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) : lines.size();
+        std::size_t lineEnd = end;
+        if (lineEnd > at && lines[lineEnd - 1] == '\r') --lineEnd;
+        state_->reader.line(lines.substr(at, lineEnd - at), ++state_->number);
+        at = end + 1;
+    }
+}
+
+ScriptCounts ScriptStreamReader::finish() {
+    state_->reader.finish();
+    state_->counts.lines = state_->number;
+    return state_->counts;
 }
 
 } // namespace wrml

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,22 @@ ScriptModel readScript(std::string_view text, TaskProgress* task = nullptr);
 /// only looks at it costs no allocations per object.
 ScriptCounts readScript(std::string_view text, const std::function<void(ScriptObject&)>& onObject,
                         TaskProgress* task = nullptr);
+
+/// The same reading of a script as a sink gets it: blocks of whole lines,
+/// each ending in CR LF (or LF), fed in order.
+class ScriptStreamReader {
+  public:
+    explicit ScriptStreamReader(std::function<void(ScriptObject&)> onObject);
+    ~ScriptStreamReader();
+    ScriptStreamReader(const ScriptStreamReader&) = delete;
+    ScriptStreamReader& operator=(const ScriptStreamReader&) = delete;
+    void feed(std::string_view lines);
+    /// Ends the last object; the counts of all that was fed.
+    ScriptCounts finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace wrml
