@@ -11,8 +11,12 @@ namespace {
 
 // A step that keeps more than this share of its triangles has stalled.
 constexpr double kStalled = 0.9;
-// Objects of at most this many triangles get a level for every eighth given up.
-constexpr std::int64_t kSmallObject = 512;
+// Objects of at most this many triangles get a level for every eighth given
+// up: a box or a quad is all corners, and each triangle it gives up counts.
+constexpr std::int64_t kSmallObject = 64;
+// Up to this many, each level is made from the object itself, so that its
+// error is the object's own, not a sum over steps.
+constexpr std::int64_t kMediumObject = 512;
 
 double diagonalOf(const std::vector<float>& p) {
     if (p.empty()) return 0;
@@ -74,16 +78,15 @@ LodChain buildChain(const FitObject& object) {
     bool sloppy = false;
     while (chain.levels.back().triangles > 1) {
         const LodLevel& last = chain.levels.back();
-        // A small object's levels each come from the object itself, so their
-        // errors are its own, not sums of many steps'.
         const bool small = chain.levels.front().triangles <= kSmallObject;
-        const std::size_t fromLevel = small && !sloppy ? 0 : chain.levels.size() - 1;
+        const bool medium = chain.levels.front().triangles <= kMediumObject;
+        const std::size_t fromLevel = medium && !sloppy ? 0 : chain.levels.size() - 1;
         const std::span<const std::uint32_t> from = indicesOf(object, chain, fromLevel);
-        // Small objects cost nothing to simplify: finer steps tell the
-        // error of each triangle they give up, so a box is not cut for a
-        // sphere's sake.
-        const std::int64_t target64 = small ? last.triangles - std::max<std::int64_t>(1, last.triangles / 8)
-                                      : last.triangles / (chain.levels.size() == 1 ? 4 : 2);
+        // Most of the time of a large object's first step goes into taking it
+        // in: that step goes further.
+        const std::int64_t target64 = small    ? last.triangles - std::max<std::int64_t>(1, last.triangles / 8)
+                                      : medium ? last.triangles / 2
+                                               : last.triangles / (chain.levels.size() == 1 ? 4 : 2);
         const auto target = static_cast<std::size_t>(std::max<std::int64_t>(1, target64));
         Step step = simplifyStep(object, from, target, sloppy);
         const double stalled = small ? static_cast<double>(last.triangles) - 0.5

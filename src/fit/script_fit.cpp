@@ -179,7 +179,7 @@ class Fitter {
             return plan.error < best->error || (plan.error == best->error && plan.rows > best->rows);
         };
         double scale = 1; // actual rows of geometry over estimated, as last seen
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; round < 12; ++round) {
             const double error = errorFor(budget, scale);
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
@@ -188,7 +188,8 @@ class Fitter {
             if (fits && better(plan)) best = std::move(plan);
             // A colour lost much of its area: its objects get less of the error, and the rest more.
             if (!areasKept) continue;
-            if (fits && best->areasKept && static_cast<double>(best->rows) >= 0.99 * static_cast<double>(budget)) break;
+            // Counts move in steps, so the rows may swing around the budget: near is enough.
+            if (fits && best->areasKept && static_cast<double>(best->rows) >= 0.98 * static_cast<double>(budget)) break;
             if (!fits && error >= highest_) break;
             const double estimated = geometryRows(error, 1);
             const double actual = static_cast<double>(lastGeometryRows_);
