@@ -221,6 +221,46 @@ TEST(FitScript, ASmallObjectKeepsItsShapeWhileALargeOneCanSpareTriangles) {
     }
 }
 
+TEST(FitScript, AColourOfThinPartsKeepsHalfItsAreaAtLeast) {
+    // Wires of one colour beside a large sphere of another: at the error the
+    // sphere can bear, the wires would flatten to slivers of no area.
+    Sphere ball;
+    ball.rings = 60;
+    ball.segments = 120;
+    std::string text = modelOf({ball});
+    const float wire[3] = {0.9f, 0.8f, 0.1f};
+    for (int i = 0; i < 6; ++i) {
+        const float start[3] = {1.5f, 0.1f * static_cast<float>(i), 0};
+        testing::appendTube(text, start, 1.0f, 0.004f, wire);
+    }
+    const Conversion full = converted(text, Reader::Scene, std::nullopt);
+    const auto areaByColour = [](const std::string& script) {
+        std::map<std::string, double> area;
+        for (const ScriptObject& o : readScript(script).objects)
+            for (std::size_t t = 0; t < o.triangles.size(); t += 3) {
+                const float* a = &o.vertices[3 * o.triangles[t]];
+                const float* b = &o.vertices[3 * o.triangles[t + 1]];
+                const float* c = &o.vertices[3 * o.triangles[t + 2]];
+                const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+                const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                area[o.colourStatement] += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+            }
+        return area;
+    };
+    const auto before = areaByColour(full.script);
+    ASSERT_EQ(before.size(), 2u);
+    for (const std::int64_t budget : {1500, 800}) {
+        const Conversion fitted = converted(text, Reader::Scene, budget);
+        EXPECT_LE(rowsOf(fitted.script), budget);
+        const auto after = areaByColour(fitted.script);
+        for (const auto& [colour, area] : before) {
+            ASSERT_TRUE(after.count(colour)) << colour;
+            EXPECT_GE(after.at(colour), 0.5 * area) << colour << ", budget " << budget;
+        }
+    }
+}
+
 TEST(FitScript, MergesObjectsOfOneColourWhenTheirOwnRowsCrowdTheBudget) {
     // 200 small spheres in two colours: 200 objects take 1000 rows of their
     // own before a single vertex.

@@ -60,6 +60,37 @@ inline void appendSphere(std::string& text, const Sphere& s) {
     text += "    ]\r\n  }\r\n}\r\n";
 }
 
+// A thin open tube along x from `start`, `length` long: a part whose area
+// goes long before its points move far.
+inline void appendTube(std::string& text, const float start[3], float length, float radius, const float colour[3],
+                       int rings = 12, int segments = 16) {
+    char number[160];
+    text += "Shape {\r\n";
+    std::snprintf(number, sizeof number, "  appearance Appearance { material Material { diffuseColor %g %g %g } }\r\n",
+                  colour[0], colour[1], colour[2]);
+    text += number;
+    text += "  geometry IndexedFaceSet {\r\n    coord Coordinate {\r\n      point [\r\n";
+    const double pi = 3.14159265358979323846;
+    for (int r = 0; r <= rings; ++r)
+        for (int k = 0; k < segments; ++k) {
+            const double v = 2 * pi * k / segments;
+            std::snprintf(number, sizeof number, "        %.7g %.7g %.7g%s\r\n", start[0] + length * r / rings,
+                          start[1] + radius * std::cos(v), start[2] + radius * std::sin(v),
+                          r == rings && k + 1 == segments ? "" : ", ");
+            text += number;
+        }
+    text += "      ]\r\n    }\r\n    coordIndex [\r\n";
+    for (int r = 0; r < rings; ++r)
+        for (int k = 0; k < segments; ++k) {
+            const int a = r * segments + k, b = r * segments + (k + 1) % segments;
+            const int c = a + segments, d = b + segments;
+            std::snprintf(number, sizeof number, "      %d, %d, %d, -1, %d, %d, %d, -1%s\r\n", a, c, d, a, d, b,
+                          r + 1 == rings && k + 1 == segments ? "" : ", ");
+            text += number;
+        }
+    text += "    ]\r\n  }\r\n}\r\n";
+}
+
 inline std::string modelOf(const std::vector<Sphere>& spheres) {
     std::string text = "#VRML V2.0 utf8\r\n";
     for (const Sphere& s : spheres) appendSphere(text, s);
