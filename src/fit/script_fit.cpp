@@ -129,15 +129,15 @@ struct Plan {
     std::vector<std::vector<std::uint32_t>> kept;
     std::int64_t rows = 0;
     double error = 0;
-    bool areasKept = false; // every colour keeps kAreaKept of its area
+    double worstArea = 0; // the least share of its area a colour keeps, at most kAreaKept
     bool fits(std::int64_t budget) const { return rows <= budget; }
 };
 
-// A colour that keeps less than this share of its area (a thin part gone
-// within the error target, say) gets less of the error. Most colours lose a
-// little area as curved surfaces become chords; chasing that would cost every
-// other colour its shape.
-constexpr double kAreaKept = 0.5;
+// Every colour is to keep this share of its area. One that keeps less (a
+// thin part flattened within the error, a curved one cut to chords) gets less
+// of the error, and the rest more; where no fit keeps every colour's share,
+// the fit that comes nearest is taken.
+constexpr double kAreaKept = 0.9;
 
 class Fitter {
   public:
@@ -175,7 +175,7 @@ class Fitter {
         std::optional<Plan> best;
         const auto better = [&](const Plan& plan) {
             if (!best) return true;
-            if (plan.areasKept != best->areasKept) return plan.areasKept;
+            if (plan.worstArea != best->worstArea) return plan.worstArea > best->worstArea;
             return plan.error < best->error || (plan.error == best->error && plan.rows > best->rows);
         };
         double scale = 1; // actual rows of geometry over estimated, as last seen
@@ -183,13 +183,13 @@ class Fitter {
             const double error = errorFor(budget, scale);
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
-            plan.areasKept = keepAreas(plan);
-            const bool areasKept = plan.areasKept;
+            plan.worstArea = keepAreas(plan);
+            const bool areasKept = plan.worstArea >= kAreaKept;
             if (fits && better(plan)) best = std::move(plan);
             // A colour lost much of its area: its objects get less of the error, and the rest more.
             if (!areasKept) continue;
             // Counts move in steps, so the rows may swing around the budget: near is enough.
-            if (fits && best->areasKept && static_cast<double>(best->rows) >= 0.98 * static_cast<double>(budget)) break;
+            if (fits && best->worstArea >= kAreaKept && static_cast<double>(best->rows) >= 0.98 * static_cast<double>(budget)) break;
             if (!fits && error >= highest_) break;
             const double estimated = geometryRows(error, 1);
             const double actual = static_cast<double>(lastGeometryRows_);
@@ -260,9 +260,9 @@ class Fitter {
         return rows;
     }
 
-    // Whether every look keeps kAreaKept of its area; lowers the share of the
-    // error of those that do not.
-    bool keepAreas(const Plan& plan) {
+    // The least share of its area a look keeps (at most kAreaKept); lowers
+    // the share of the error of those that keep less.
+    double keepAreas(const Plan& plan) {
         std::vector<double> kept(lookCount_, 0);
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             const std::vector<std::uint32_t>& k = plan.kept[i];
@@ -272,13 +272,17 @@ class Fitter {
             }
             for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[i]] += areaOf(objects_[i].positions, &k[t]);
         }
-        bool all = true;
+        double worst = kAreaKept;
         for (std::size_t l = 0; l < lookCount_; ++l) {
-            if (lookArea_[l] <= 0 || kept[l] >= kAreaKept * lookArea_[l]) continue;
-            all = false;
+            if (lookArea_[l] <= 0) continue;
+            // A colour may gain area too, where a simplified surface bulges.
+            const double ratio = kept[l] / lookArea_[l];
+            const double share = std::min(ratio, 2 - ratio);
+            if (share >= kAreaKept) continue;
+            worst = std::min(worst, share);
             lookShare_[l] /= 4;
         }
-        return all;
+        return worst;
     }
 
     // The least error whose estimate keeps the budget, by bisection on its logarithm.
