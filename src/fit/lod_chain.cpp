@@ -33,22 +33,44 @@ double diagonalOf(const std::vector<float>& p) {
 
 struct Step {
     std::vector<std::uint32_t> indices;
-    float error = 0;
+    double error = 0; // in the object's units
 };
 
 Step simplifyStep(const FitObject& object, std::span<const std::uint32_t> from, std::size_t targetTriangles,
                   bool sloppy) {
+    // The simplifier's work grows with the vertices it is given, used or
+    // not: a coarse level gets only its own.
+    constexpr std::uint32_t kUnused = ~std::uint32_t{0};
+    std::vector<std::uint32_t> local(object.vertexCount(), kUnused);
+    std::vector<std::uint32_t> global;
+    std::vector<float> positions;
+    std::vector<std::uint32_t> indices(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        std::uint32_t& l = local[from[i]];
+        if (l == kUnused) {
+            l = static_cast<std::uint32_t>(global.size());
+            global.push_back(from[i]);
+            positions.insert(positions.end(), &object.positions[3 * from[i]], &object.positions[3 * from[i]] + 3);
+        }
+        indices[i] = l;
+    }
+    const std::size_t vertices = global.size();
     Step step;
     step.indices.resize(from.size());
+    float error = 0;
     std::size_t n;
     if (sloppy)
-        n = meshopt_simplifySloppy(step.indices.data(), from.data(), from.size(), object.positions.data(),
-                                   object.vertexCount(), 3 * sizeof(float), 3 * targetTriangles, 1.0f, &step.error);
+        n = meshopt_simplifySloppy(step.indices.data(), indices.data(), indices.size(), positions.data(), vertices,
+                                   3 * sizeof(float), 3 * targetTriangles, 1.0f, &error);
     else
-        n = meshopt_simplify(step.indices.data(), from.data(), from.size(), object.positions.data(),
-                             object.vertexCount(), 3 * sizeof(float), 3 * targetTriangles, 1.0f, 0, &step.error);
+        n = meshopt_simplify(step.indices.data(), indices.data(), indices.size(), positions.data(), vertices,
+                             3 * sizeof(float), 3 * targetTriangles, 1.0f, 0, &error);
     step.indices.resize(n);
     step.indices.shrink_to_fit();
+    for (std::uint32_t& i : step.indices) i = global[i];
+    // The simplifier's errors are relative to the extent of what it was given.
+    step.error = static_cast<double>(error) *
+                 (vertices > 0 ? meshopt_simplifyScale(positions.data(), vertices, 3 * sizeof(float)) : 0.0f);
     return step;
 }
 
@@ -68,9 +90,6 @@ std::int64_t usedVertices(std::span<const std::uint32_t> indices, std::size_t ve
 LodChain buildChain(const FitObject& object) {
     LodChain chain;
     chain.dropError = diagonalOf(object.positions);
-    chain.scale = object.vertexCount() > 0
-                      ? meshopt_simplifyScale(object.positions.data(), object.vertexCount(), 3 * sizeof(float))
-                      : 1.0f;
     LodLevel whole;
     whole.triangles = static_cast<std::int64_t>(object.triangleCount());
     whole.vertices = static_cast<std::int64_t>(object.vertexCount());
@@ -98,7 +117,7 @@ LodChain buildChain(const FitObject& object) {
         const auto triangles = static_cast<std::int64_t>(step.indices.size() / 3);
         if (triangles == 0 || triangles >= last.triangles) break;
         LodLevel level;
-        level.error = chain.levels[fromLevel].error + static_cast<double>(step.error) * chain.scale;
+        level.error = chain.levels[fromLevel].error + step.error;
         // Errors only grow down the chain, whatever a step says of its own.
         level.error = std::max(level.error, last.error);
         level.triangles = triangles;
@@ -171,7 +190,7 @@ Simplified simplifyTo(const FitObject& object, const LodChain& chain, std::int64
         return result;
     }
     result.indices = std::move(step.indices);
-    result.error = from.error + static_cast<double>(step.error) * chain.scale;
+    result.error = from.error + step.error;
     return result;
 }
 

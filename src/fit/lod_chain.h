@@ -22,7 +22,6 @@ struct LodLevel {
 struct LodChain {
     std::vector<LodLevel> levels; // from the object itself down to the fewest triangles reached
     double dropError = 0;         // what leaving the object out costs: its bounding box's diagonal
-    float scale = 1;              // the simplifier's unit of error for this object
 };
 
 /// Simplifies by halves (the first step by quarters, as most of the time goes

@@ -138,6 +138,8 @@ struct Plan {
 // of the error, and the rest more; where no fit keeps every colour's share,
 // the fit that comes nearest is taken.
 constexpr double kAreaKept = 0.9;
+// Rounds that may move error between colours for their areas' sake.
+constexpr int kAreaRounds = 3;
 
 class Fitter {
   public:
@@ -179,18 +181,32 @@ class Fitter {
             return plan.error < best->error || (plan.error == best->error && plan.rows > best->rows);
         };
         double scale = 1; // actual rows of geometry over estimated, as last seen
+        int areaRounds = 0;
+        const std::vector<double> evenShares = lookShare_;
         for (int round = 0; round < 12; ++round) {
             const double error = errorFor(budget, scale);
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
-            plan.worstArea = keepAreas(plan);
+            const bool adjusting = areaRounds < kAreaRounds;
+            plan.worstArea = keepAreas(plan, adjusting);
             const bool areasKept = plan.worstArea >= kAreaKept;
             if (fits && better(plan)) best = std::move(plan);
+            if (!fits && error >= highest_) {
+                if (areaRounds == 0 || lookShare_ == evenShares) break;
+                // Sparing some colours left no fit at all: one error for all again.
+                lookShare_ = evenShares;
+                areaRounds = kAreaRounds;
+                continue;
+            }
             // A colour lost much of its area: its objects get less of the error, and the rest more.
-            if (!areasKept) continue;
+            if (!areasKept && adjusting) {
+                ++areaRounds;
+                continue;
+            }
             // Counts move in steps, so the rows may swing around the budget: near is enough.
-            if (fits && best->worstArea >= kAreaKept && static_cast<double>(best->rows) >= 0.98 * static_cast<double>(budget)) break;
-            if (!fits && error >= highest_) break;
+            if (fits && (best->worstArea >= kAreaKept || areaRounds >= kAreaRounds) &&
+                static_cast<double>(best->rows) >= 0.98 * static_cast<double>(budget))
+                break;
             const double estimated = geometryRows(error, 1);
             const double actual = static_cast<double>(lastGeometryRows_);
             if (estimated <= 0 || actual <= 0) break;
@@ -262,7 +278,7 @@ class Fitter {
 
     // The least share of its area a look keeps (at most kAreaKept); lowers
     // the share of the error of those that keep less.
-    double keepAreas(const Plan& plan) {
+    double keepAreas(const Plan& plan, bool adjust) {
         std::vector<double> kept(lookCount_, 0);
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             const std::vector<std::uint32_t>& k = plan.kept[i];
@@ -280,7 +296,7 @@ class Fitter {
             const double share = std::min(ratio, 2 - ratio);
             if (share >= kAreaKept) continue;
             worst = std::min(worst, share);
-            lookShare_[l] /= 4;
+            if (adjust) lookShare_[l] /= 4;
         }
         return worst;
     }
