@@ -5,6 +5,7 @@
 #include "gui/pane_editor.h"
 #include "preview/preview_window.h"
 
+#include "core/version.h"
 #include "engine/convert_action.h"
 #include "engine/format_registry.h"
 #include "fit/script_fit.h"
@@ -119,6 +120,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent), chooseFile_(showOpenDialog), writeClipboard_(wrml::gui::writeSystemClipboard) {
     initResources();
     setupUi(this);
+    // The .ui names the window; the version comes from CMake's project().
+    setWindowTitle(windowTitle() + QLatin1Char(' ') + QLatin1String(wrml::kTitleVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

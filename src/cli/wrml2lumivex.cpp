@@ -5,6 +5,7 @@
 #include "cli/file_conversion.h"
 #include "cli/output_sinks.h"
 #include "cli/progress_line.h"
+#include "core/version.h"
 #include "engine/format_registry.h"
 #include "io/utf8_path.h"
 
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         ->type_name("N");
     app.add_flag("--quiet", options.quiet,
                  "Print neither the scene reader's warnings, nor what fitting did, nor a progress line");
-    app.set_version_flag("--version", std::string(kProgram) + " " + WRML_VERSION);
+    app.set_version_flag("--version", std::string(kProgram) + " " + wrml::kVersion);
     try {
         // Parsed from the last argument back, as CLI11 takes them.
         std::vector<std::string> arguments = wrml::utf8Arguments(argc, argv);

@@ -424,7 +424,7 @@ TEST_F(Command, HelpAndVersion) {
     EXPECT_NE(help.out.find("the lines written before it"), std::string::npos) << help.out;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "wrml2lumivex 1.0.0\n");
+    EXPECT_EQ(version.out, std::string("wrml2lumivex ") + WRML_VERSION + "\n");
 }
 
 } // namespace

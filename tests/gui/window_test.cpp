@@ -471,7 +471,7 @@ class WindowTest : public QObject {
     }
 
     void test_window() {
-        QCOMPARE(form->windowTitle(), QStringLiteral("WRML to Lumivex 1.0"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("WRML to Lumivex ") + QLatin1String(WRML_TITLE_VERSION));
         QCOMPARE(form->size(), QSize(730, 591));
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
