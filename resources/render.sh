@@ -9,6 +9,11 @@ for s in 16 32 48 256; do
     rsvg-convert -w "$s" -h "$s" wrmltolumivex.svg -o "/tmp/wrml-icon-$s.png"
 done
 cp /tmp/wrml-icon-256.png wrmltolumivex.png
+# The hicolor theme's sizes for Linux (256 is wrmltolumivex.png itself).
+mkdir -p icons
+for s in 16 22 24 32 48 64 128; do
+    rsvg-convert -w "$s" -h "$s" wrmltolumivex.svg -o "icons/wrmltolumivex-$s.png"
+done
 # An .ico whose entries are PNG streams (read by Windows Vista and later).
 python3 - <<'PY'
 import struct

@@ -123,11 +123,4 @@ if(WIN32)
 else()
   install(TARGETS wrmltolumivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-if(UNIX AND NOT APPLE)
-  install(FILES ${WRML_RESOURCES}/wrmltolumivex.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${WRML_RESOURCES}/wrmltolumivex.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  install(FILES ${WRML_RESOURCES}/wrmltolumivex.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-endif()
+# Linux's desktop entry, file types, icons and manuals: ../cmake/debian_package.cmake.

@@ -20,15 +20,16 @@ void nameApplication() {
 }
 
 void describeCommandLine(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Opens a VRML97 (.wrl) model, or X3D classic or VRML 1.0, in a window that converts it\n"
-                       "into Lumivex scene script, shows the script and its 3D preview, and copies it to\n"
-                       "the clipboard."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Opens a VRML97 (.wrl) model, or X3D classic or VRML 1.0, in a window that converts it\n"
+        "into Lumivex scene script, shows the script and its 3D preview, and copies it to\n"
+        "the clipboard."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A model to open into the input pane (plain or gzip)."),
-                                 QStringLiteral("[file]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A model to open into the input pane (plain or gzip)."),
+        QStringLiteral("[file]"));
 }
 
 // -h, --help, -v or --version before any "--". --help-all is left to Qt's

@@ -28,6 +28,8 @@ wrml_packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 util-linux
   xdotool xclip x11-apps netpbm xz-utils
+  help2man dpkg-dev file lintian desktop-file-utils appstream libxml2-utils shared-mime-info
+  libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db bash-completion zsh
 )
 
 wrml_install_missing() {
