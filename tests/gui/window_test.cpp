@@ -396,7 +396,7 @@ class WindowTest : public QObject {
         row("GroupBox2", "QGroupBox", form, {529, 336, 168, 64}, "Read as", true);
         row("GroupBox2Inner", "QWidget", "GroupBox2", {2, 19, 164, 45}, "", true);
         row("ra3", "QRadioButton", inner2, {24, 0, 136, 15}, "Line layout", true);
-        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML97 scene", true);
+        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML / X3D scene", true);
         row("ra5", "QRadioButton", inner2, {24, 30, 136, 15}, "Detect", true);
         row("bar", "QProgressBar", form, {16, 559, 704, 20}, "", false);
         row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, "wrml@example.org", true);
@@ -1035,7 +1035,7 @@ class WindowTest : public QObject {
         QTest::addColumn<QStringList>("warnings");
         const QByteArray notLayout = QByteArray::fromStdString(readBytes(guiData("scene_warnings.wrl")));
         const QByteArray pyramid = QByteArray::fromStdString(readBytes(guiData("pyramid.wrl")));
-        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene");
+        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene");
         QTest::newRow("scene, three warnings")
             << notLayout << "ra4"
             << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
@@ -1089,7 +1089,7 @@ class WindowTest : public QObject {
         if (!script.isEmpty()) QCOMPARE(form->outputPane().text(), std::string_view(script.toStdString()));
         const std::string_view output = form->outputPane().text();
         QCOMPARE(output.starts_with("f ") || output.find("\r\nf ") != std::string_view::npos,
-                 note != QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
+                 note != QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene"));
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
         checkNote(note, warnings);
     }

@@ -2,6 +2,7 @@
 
 #include "formats/vrml/value_parser.h"
 #include "formats/vrml97/vrml97_context.h"
+#include "formats/vrml97/vrml97_extern_proto.h"
 #include "core/scene_error.h"
 
 #include <algorithm>
@@ -84,7 +85,6 @@ class Parser : ValueParser {
     void declareProto(const ProtoDef& proto);
     void parseProto(const Token& keyword);
     void parseExternProto(const Token& keyword);
-    void resolveExternProto(ProtoDef& proto, const FieldValue& urls);
     void parseRoute();
     void skipUnknownValue();
     const ProtoDef* findProto(std::string_view name) const;
@@ -268,7 +268,7 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         int index = -1;
         FieldType type{};
         if (node.def) {
-            index = node.def->findField(t.text);
+            index = node.def->findField(x3d_ ? vrml97FieldName(*node.def, t.text) : t.text);
             if (index >= 0) type = node.def->fields[static_cast<std::size_t>(index)].type;
         } else {
             index = node.proto->findField(t.text);
@@ -495,54 +495,8 @@ void Parser::parseExternProto(const Token& keyword) {
     FieldValue urls;
     urls.type = FieldType::MFString;
     parseValue(FieldType::MFString, urls);
-    resolveExternProto(proto, urls);
+    resolveExternProto(proto, urls.strings, doc_, context_);
     declareProto(proto);
-}
-
-// The first url that names a local file holding the PROTO wins; others (web
-// addresses, urns) are never fetched.
-void Parser::resolveExternProto(ProtoDef& proto, const FieldValue& urls) {
-    std::string reasons;
-    bool otherUrls = false;
-    for (const std::string& url : urls.strings) {
-        const std::size_t hash = url.find('#');
-        const std::string_view file = std::string_view(url).substr(0, hash);
-        const std::string_view wanted =
-            hash == std::string::npos ? std::string_view() : std::string_view(url).substr(hash + 1);
-        std::string whyNot;
-        std::optional<std::filesystem::path> path;
-        if (!file.empty()) path = context_.localPath(doc_, file, whyNot);
-        if (!path) {
-            otherUrls = true;
-            continue;
-        }
-        bool isLoop = false;
-        const Document* other = context_.load(*path, whyNot, isLoop);
-        if (isLoop) whyNot = "files that need each other (" + whyNot + ")";
-        if (other) {
-            for (const ProtoDef* p : other->topProtos) {
-                if (wanted.empty() ? true : p->name == wanted) {
-                    proto.target = p->external ? p->target : p;
-                    if (proto.target) return;
-                    whyNot = p->unresolved;
-                    break;
-                }
-            }
-            if (whyNot.empty()) {
-                whyNot = other->name + " declares no PROTO " +
-                         std::string(wanted.empty() ? proto.name : wanted);
-            }
-        }
-        if (!reasons.empty()) reasons += "; ";
-        reasons += whyNot;
-    }
-    if (!doc_.folder) {
-        reasons = "text not opened from a file has no folder for its urls";
-    } else if (otherUrls) {
-        reasons += reasons.empty() ? "none of its urls names a local file"
-                                   : "; its other urls name no local file";
-    }
-    proto.unresolved = reasons.empty() ? "it has no url" : reasons;
 }
 
 } // namespace
