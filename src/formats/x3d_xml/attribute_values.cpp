@@ -66,23 +66,38 @@ void AttributeValues::read(std::string_view text, SourcePos at, FieldValue& valu
         inPlace ? doc_.text.substr(0, static_cast<std::size_t>(text.data() + text.size() - doc_.text.data())) : text;
     Tokenizer tok(scanned);
     if (inPlace) tok.seek(at);
-    const auto placeOf = [&](const Token& t) { return inPlace ? SourcePos{t.offset, t.line} : at; };
     // '#' begins a comment in the classic encoding, but not here.
     if (std::memchr(text.data(), '#', text.size()) != nullptr) {
         const std::size_t hash = text.find('#');
-        failAt(inPlace ? SourcePos{static_cast<std::uint32_t>(text.data() + hash - doc_.text.data()), at.line} : at,
+        const auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(hash), '\n'));
+        failAt(inPlace ? SourcePos{static_cast<std::uint32_t>(text.data() + hash - doc_.text.data()), at.line + lines} : at,
                quoted(text.substr(hash)) + " where a number was expected");
     }
     struct Report {
         SceneContext& context;
         const TextDocument& doc;
         bool inPlace;
+        std::uint32_t start;
+        // Throws TaskCancelled once the read is cancelled.
         static void call(void* self, std::uint32_t offset) {
             auto* r = static_cast<Report*>(self);
-            r->context.parsedTo(r->doc, r->inPlace ? offset : 0);
+            r->context.parsedTo(r->doc, r->inPlace ? offset : r->start);
         }
-    } report{context_, doc_, inPlace};
+    } report{context_, doc_, inPlace, at.offset};
     tok.reportLongLists(&Report::call, &report);
+    try {
+        readNumbers(tok, text, at, inPlace, value);
+    } catch (const SceneError& e) {
+        // A message placed in the replaced text would name a place the file does not have.
+        if (inPlace) throw;
+        failAt(at, e.message());
+    }
+}
+
+void AttributeValues::readNumbers(Tokenizer& tok, std::string_view text, SourcePos at, bool inPlace,
+                                  FieldValue& value) {
+    const FieldType type = value.type;
+    const auto placeOf = [&](const Token& t) { return inPlace ? SourcePos{t.offset, t.line} : at; };
     // Some writers bracket a list as the classic encoding does.
     const bool bracketed = tok.peek().kind == TokenKind::OpenBracket;
     if (bracketed) tok.next();

@@ -25,6 +25,7 @@ class AttributeValues {
     void read(std::string_view text, SourcePos at, FieldValue& value);
 
   private:
+    void readNumbers(Tokenizer& tok, std::string_view text, SourcePos at, bool inPlace, FieldValue& value);
     void readStrings(std::string_view text, SourcePos at, FieldValue& value);
     [[noreturn]] void failAt(SourcePos at, const std::string& message) const;
 

@@ -287,12 +287,15 @@ void XmlParser::readAttribute(const pugi::xml_attribute& a, FieldValue& value) {
         // What is left of an '&' after the XML parser is a reference to an
         // entity the DOCTYPE declares, which stays unexpanded.
         const std::string_view left = decoded;
-        if (const std::size_t amp = left.find('&'); amp != std::string_view::npos) {
-            const std::size_t semicolon = left.find(';', amp);
-            const std::string_view entity =
-                left.substr(amp, semicolon == std::string_view::npos ? 1 : semicolon - amp + 1);
-            failAt(at, "entity " + std::string(entity) +
-                           " is not expanded (only XML's own and character references are)");
+        for (std::size_t amp = left.find('&'); amp != std::string_view::npos; amp = left.find('&', amp + 1)) {
+            std::size_t end = amp + 1;
+            while (end < left.size() && (std::isalnum(static_cast<unsigned char>(left[end])) || left[end] == '_' ||
+                                         left[end] == '.' || left[end] == '-' || left[end] == ':'))
+                ++end;
+            if (end > amp + 1 && end < left.size() && left[end] == ';') {
+                failAt(at, "entity " + std::string(left.substr(amp, end - amp + 1)) +
+                               " is not expanded (only XML's own and character references are)");
+            }
         }
     }
     values_.read(decoded, at, value);
