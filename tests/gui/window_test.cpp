@@ -1053,6 +1053,14 @@ class WindowTest : public QObject {
         QTest::newRow("line layout of an empty file")
             << QByteArray() << "ra3" << QByteArray() << hint << QStringList{};
         QTest::newRow("line layout finds shapes") << pyramid << "ra3" << QByteArray() << "" << QStringList{};
+        const QByteArray xml("<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><Box/></Shape>\n<Teapot/></Scene></X3D>\n");
+        QTest::newRow("X3D's XML encoding as line layout") << xml << "ra3" << QByteArray() << hint << QStringList{};
+        QTest::newRow("X3D's XML encoding as a scene")
+            << xml << "ra4" << QByteArray() << "1 warning"
+            << QStringList{"line 3, column 2: unknown node type Teapot; skipped"};
+        QTest::newRow("detect, X3D's XML encoding")
+            << xml << "ra5" << QByteArray() << "1 warning"
+            << QStringList{"line 3, column 2: unknown node type Teapot; skipped"};
         // Detect: the line layout where its filter finds shapes, the scene reader otherwise.
         QTest::newRow("detect, a scene")
             << notLayout << "ra5" << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
