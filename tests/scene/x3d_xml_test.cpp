@@ -48,9 +48,13 @@ TEST(X3dXml, ContainerFieldsByDefaultByAttributeAndOnAUse) {
                            "</Collision>\n"
                            "<Shape><IndexedFaceSet containerField=\"geometry\" coordIndex=\"0 1 2\">"
                            "<Coordinate containerField=\"coord\" point=\"3 0 0, 3 1 0, 3 0 1\"/></IndexedFaceSet></Shape>\n"
+                           // A second geometry is warned of where it starts, the lines after it counted on.
+                           "<Shape><Box/>\n<IndexedFaceSet coordIndex=\"0 1 2\">\n"
+                           "<Coordinate point=\"0 0 0, 1 0 0, 0 1 0\"/></IndexedFaceSet></Shape>\n"
                            "<Shape><Box containerField=\"shape\"/></Shape>\n");
-    EXPECT_EQ(firstXs(r), (std::vector<float>{1, 11, 3}));
-    EXPECT_EQ(joined(r.warnings), "line 10, column 9: Shape has no field shape for <Box>; skipped\n");
+    EXPECT_EQ(firstXs(r), (std::vector<float>{1, 11, 3, -1}));
+    EXPECT_EQ(joined(r.warnings), "line 11, column 2: Shape geometry holds one node; <IndexedFaceSet> after the first skipped\n"
+                                  "line 13, column 9: Shape has no field shape for <Box>; skipped\n");
 }
 
 TEST(X3dXml, ProtosTakeFieldValuesByValueAndByNodesAndBindThemWithIs) {

@@ -110,23 +110,22 @@ class XmlParser {
     std::uint32_t line_ = 1;
 };
 
-// Lines are counted on from the last place asked for: the walk goes
-// through the text in order, so the whole count is one pass.
+// Lines are counted on (or back) from the last place asked for: the walk
+// goes through the text in order, so the whole count is about one pass.
 SourcePos XmlParser::posAtOffset(std::size_t offset) {
     const std::string_view text = doc_.text;
     offset = std::min(offset, text.size());
-    if (offset < countedTo_) {
-        countedTo_ = 0;
-        line_ = 1;
-    }
-    const char* p = text.data() + countedTo_;
-    const char* end = text.data() + offset;
+    const std::size_t from = std::min(offset, countedTo_), to = std::max(offset, countedTo_);
+    const char* p = text.data() + from;
+    const char* end = text.data() + to;
+    std::uint32_t ends = 0;
     if (!lonelyReturns_) {
-        line_ += static_cast<std::uint32_t>(std::count(p, end, '\n'));
+        ends = static_cast<std::uint32_t>(std::count(p, end, '\n'));
     } else {
         for (; p != end; ++p)
-            if (*p == '\n' || (*p == '\r' && (p + 1 == text.data() + text.size() || p[1] != '\n'))) ++line_;
+            if (*p == '\n' || (*p == '\r' && (p + 1 == text.data() + text.size() || p[1] != '\n'))) ++ends;
     }
+    line_ = offset >= countedTo_ ? line_ + ends : line_ - ends;
     countedTo_ = offset;
     return {static_cast<std::uint32_t>(offset), line_};
 }
