@@ -1,6 +1,7 @@
 #include "formats/x3d_xml/xml_scene_parser.h"
 
 #include "core/scene_error.h"
+#include "formats/vrml97/parse_scopes.h"
 #include "formats/vrml97/vrml97_context.h"
 #include "formats/vrml97/vrml97_extern_proto.h"
 #include "formats/vrml97/vrml97_parser.h"
@@ -39,33 +40,12 @@ std::string lowerFirst(std::string s) {
 
 class XmlParser {
   public:
-    XmlParser(Document& doc, Vrml97Context& context) : doc_(doc), context_(context), values_(doc, context) {}
+    XmlParser(Document& doc, Vrml97Context& context)
+        : doc_(doc), context_(context), values_(doc, context), scopes_(doc) {}
 
     void parse();
 
   private:
-    struct Scope {
-        std::unordered_map<std::string_view, const Node*> defs;
-        std::vector<const ProtoDef*> protos;
-        const ProtoDef* proto = nullptr; // the PROTO whose body this is
-    };
-
-    // Nesting of elements, limited as the classic encoding's is: the XML
-    // parser itself does not recurse, but the walk of its elements does.
-    class DepthGuard {
-      public:
-        DepthGuard(XmlParser& p, SourcePos pos) : p_(p) {
-            if (++p_.depth_ > kMaxNesting)
-                p_.failAt(pos, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
-        }
-        ~DepthGuard() { --p_.depth_; }
-        DepthGuard(const DepthGuard&) = delete;
-        DepthGuard& operator=(const DepthGuard&) = delete;
-
-      private:
-        XmlParser& p_;
-    };
-
     SourcePos posAtOffset(std::size_t offset);
     SourcePos posAt(const char* p) {
         const char* begin = buffer_.data();
@@ -95,15 +75,13 @@ class XmlParser {
     void parseInterfaceField(const pugi::xml_node& el, ProtoDef& proto, bool withValue);
     void readAttribute(const pugi::xml_attribute& a, FieldValue& value);
     FieldValue& slot(Node& node, int index, FieldType type);
-    const ProtoDef* findProto(std::string_view name) const;
-    void declareProto(const ProtoDef& proto);
 
     Document& doc_;
     Vrml97Context& context_;
     AttributeValues values_;
     std::string buffer_; // the text, which the XML parser cuts up where it stands
     pugi::xml_document xml_;
-    std::vector<Scope> scopes_;
+    ParseScopes scopes_;
     int depth_ = 0;
     bool lonelyReturns_ = false; // the text has a CR that is not before an LF
     std::size_t countedTo_ = 0;
@@ -161,7 +139,6 @@ void XmlParser::parse() {
     checkDoctype(rootPos.offset);
     if (std::string_view(root.name()) != "X3D")
         failAt(rootPos, "<" + std::string(root.name()) + "> where the root element <X3D> was expected");
-    scopes_.emplace_back();
     bool sawScene = false;
     for (const pugi::xml_node& el : root.children()) {
         if (el.type() != pugi::node_element) continue;
@@ -216,13 +193,13 @@ bool XmlParser::parseDeclaration(const pugi::xml_node& el) {
 const Node* XmlParser::parseNodeElement(const pugi::xml_node& el) {
     const std::string_view type = el.name();
     const SourcePos pos = posOf(el);
-    DepthGuard guard(*this, pos);
+    NestingGuard guard(depth_, doc_, pos);
     context_.parsedTo(doc_, pos.offset);
     if (const pugi::xml_attribute use = el.attribute("USE")) return parseUse(el, use.value());
     Node* node = nullptr;
     if (type == "ProtoInstance") {
         const std::string_view name = el.attribute("name").value();
-        const ProtoDef* proto = findProto(name);
+        const ProtoDef* proto = scopes_.findProto(name);
         if (!proto) {
             warn(pos, name.empty() ? std::string("ProtoInstance without a name; skipped")
                                    : "ProtoInstance of " + std::string(name) +
@@ -248,12 +225,12 @@ const Node* XmlParser::parseNodeElement(const pugi::xml_node& el) {
         if (def->kind != NodeKind::Script) parseChildren(el, *node);
     }
     // Registered after the body, so a node cannot contain itself.
-    if (const pugi::xml_attribute def = el.attribute("DEF")) scopes_.back().defs[def.value()] = node;
+    if (const pugi::xml_attribute def = el.attribute("DEF")) scopes_.current().defs[def.value()] = node;
     return node;
 }
 
 const Node* XmlParser::parseUse(const pugi::xml_node& el, std::string_view name) {
-    const auto& defs = scopes_.back().defs;
+    const auto& defs = scopes_.current().defs;
     const auto it = defs.find(name);
     if (it == defs.end()) {
         warn(posOf(el.attribute("USE")), "USE " + std::string(name) + " names no node defined before; skipped");
@@ -418,7 +395,7 @@ void XmlParser::parseInstanceChildren(const pugi::xml_node& el, Node& node) {
 // <IS><connect nodeField="..." protoField="..."/></IS>: the node's field is
 // the enclosing PROTO's.
 void XmlParser::parseIs(const pugi::xml_node& is, Node& node) {
-    const ProtoDef* proto = scopes_.back().proto;
+    const ProtoDef* proto = scopes_.current().proto;
     if (!proto) {
         warn(posOf(is), "IS outside a ProtoBody; ignored");
         return;
@@ -450,18 +427,6 @@ void XmlParser::parseIs(const pugi::xml_node& is, Node& node) {
     }
 }
 
-const ProtoDef* XmlParser::findProto(std::string_view name) const {
-    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
-        for (auto p = s->protos.rbegin(); p != s->protos.rend(); ++p)
-            if ((*p)->name == name) return *p;
-    return nullptr;
-}
-
-void XmlParser::declareProto(const ProtoDef& proto) {
-    scopes_.back().protos.push_back(&proto);
-    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
-}
-
 void XmlParser::parseInterfaceField(const pugi::xml_node& el, ProtoDef& proto, bool withValue) {
     const std::string_view name = el.attribute("name").value();
     const std::string_view typeName = el.attribute("type").value();
@@ -489,7 +454,7 @@ void XmlParser::parseProtoDeclare(const pugi::xml_node& el) {
         warn(pos, "ProtoDeclare without a name; skipped");
         return;
     }
-    DepthGuard guard(*this, pos);
+    NestingGuard guard(depth_, doc_, pos);
     ProtoDef& proto = doc_.protos.emplace_back();
     proto.name = keep(name);
     proto.pos = pos;
@@ -498,11 +463,11 @@ void XmlParser::parseProtoDeclare(const pugi::xml_node& el) {
         parseInterfaceField(field, proto, true);
     const pugi::xml_node body = el.child("ProtoBody");
     if (!body) warn(pos, "ProtoDeclare " + std::string(name) + " has no ProtoBody; its instances draw nothing");
-    scopes_.emplace_back().proto = &proto;
+    scopes_.enterBody(proto);
     parseStatements(body, proto.body);
-    scopes_.pop_back();
+    scopes_.leaveBody();
     // Declared after its body: a PROTO cannot instantiate itself.
-    declareProto(proto);
+    scopes_.declare(proto);
 }
 
 void XmlParser::parseExternProtoDeclare(const pugi::xml_node& el) {
@@ -522,7 +487,7 @@ void XmlParser::parseExternProtoDeclare(const pugi::xml_node& el) {
     urls.type = FieldType::MFString;
     if (const pugi::xml_attribute url = el.attribute("url")) readAttribute(url, urls);
     resolveExternProto(proto, urls.strings, doc_, context_);
-    declareProto(proto);
+    scopes_.declare(proto);
 }
 
 } // namespace
