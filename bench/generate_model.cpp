@@ -1,5 +1,5 @@
 // Writes a generated model for the end-to-end measurements:
-//   generate_model layout|layout-one-shape|scene|scene-one-shape MEGABYTES FILE
+//   generate_model layout|layout-one-shape|scene|scene-x3d|scene-one-shape MEGABYTES FILE
 #include "layout_generator.h"
 #include "scene/scene_model_generator.h"
 
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate_model layout|layout-one-shape|scene|scene-one-shape MEGABYTES FILE\n");
+        std::fprintf(stderr, "usage: generate_model layout|layout-one-shape|scene|scene-x3d|scene-one-shape MEGABYTES FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -20,9 +20,12 @@ int main(int argc, char** argv) {
         text = wrml::bench::generateLayoutModel(bytes, true, kind == "layout-one-shape");
     } else if (kind == "scene-one-shape") {
         text = wrml::bench::generateOneShapeScene(bytes);
-    } else if (kind == "scene") {
+    } else if (kind == "scene" || kind == "scene-x3d") {
+        // The XML form has as many shapes as the classic one of that size,
+        // so that the two are one scene.
         const double perShape = static_cast<double>(wrml::bench::generateSceneModel(100).size()) / 100;
-        text = wrml::bench::generateSceneModel(static_cast<int>(static_cast<double>(bytes) / perShape) + 1);
+        text = wrml::bench::generateSceneModel(static_cast<int>(static_cast<double>(bytes) / perShape) + 1,
+                                               kind == "scene-x3d");
     } else {
         std::fprintf(stderr, "generate_model: unknown kind %s\n", argv[1]);
         return 2;

@@ -4,6 +4,7 @@
 // each either refuses it with a message or hands on objects whose faces name
 // their own vertices.
 #include "engine/format_registry.h"
+#include "checked_objects.h"
 #include "engine/scene_reader.h"
 #include "io/model_loading.h"
 
@@ -22,17 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const wrml::scene::SceneError&) {
         // Text that is not VRML97 is refused with a message: expected.
     }
-    class Checked final : public wrml::scene::SceneObjectSink {
-      public:
-        void object(const wrml::scene::SceneObject& o) override {
-            if (o.vertices.size() % 3 != 0 || o.triangles.size() % 3 != 0) std::abort();
-            const auto vertices = static_cast<std::int64_t>(o.vertices.size() / 3);
-            for (const std::int32_t t : o.triangles)
-                if (t < 0 || t >= vertices) std::abort();
-        }
-    };
     for (const wrml::Format* format : wrml::objectFormats()) {
-        Checked objects;
+        wrml::fuzz::CheckedObjects objects;
         try {
             wrml::scene::readSceneObjects(text, std::nullopt, objects, format);
         } catch (const wrml::scene::SceneError&) {

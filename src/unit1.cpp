@@ -328,7 +328,7 @@ void TForm1::BitBtn2Click(QObject*) {
                           : QStringLiteral("%1 warnings").arg(counts.warnings.size()));
         else if (!scene && counts.faces == 0)
             notes << QStringLiteral(
-                "No shapes found in the line layout; try Read as: VRML97 scene");
+                "No shapes found in the line layout; try Read as: VRML / X3D scene");
         if (!notes.isEmpty())
             showNote(notes.join(QStringLiteral("; ")),
                      scene ? counts.warnings : std::vector<wrml::Warning>{});

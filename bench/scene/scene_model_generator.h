@@ -16,49 +16,62 @@ inline void appendNumber(std::string& out, double v) {
 
 // `shapes` shapes of a 20 x 25 grid of points (2 x 19 x 24 = 912 triangles),
 // ten to a Transform, ten Transforms to an outer Transform, and so on, each
-// level translated, rotated and scaled.
-inline std::string generateSceneModel(int shapes) {
-    std::string out = "#VRML V2.0 utf8\n";
+// level translated, rotated and scaled. `xml` writes the same scene in X3D's
+// XML encoding, so that both encodings give the same script.
+inline std::string generateSceneModel(int shapes, bool xml = false) {
+    std::string out = xml ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D profile=\"Interchange\" version=\"3.3\">\n<Scene>\n"
+                          : "#VRML V2.0 utf8\n";
+    const std::string close = xml ? "</Transform>\n" : "] }\n";
     int open = 0;
     for (int s = 0; s < shapes; ++s) {
         for (int level = 1000; level >= 10; level /= 10) {
             if (s % level == 0) {
-                if (s > 0) out += std::string(2 * open, ' ') + "] }\n", --open;
+                if (s > 0) out += std::string(2 * open, ' ') + close, --open;
             }
         }
         for (int level = 1000; level >= 10; level /= 10) {
             if (s % level == 0) {
-                out += std::string(2 * open, ' ') + "Transform { translation " + std::to_string(s % 7) +
-                       " 0.5 -1 rotation 0 1 0 0.3 scale 1.5 1.5 1.5 children [\n";
+                out += std::string(2 * open, ' ');
+                out += xml ? "<Transform translation=\"" + std::to_string(s % 7) +
+                                 " 0.5 -1\" rotation=\"0 1 0 0.3\" scale=\"1.5 1.5 1.5\">\n"
+                           : "Transform { translation " + std::to_string(s % 7) +
+                                 " 0.5 -1 rotation 0 1 0 0.3 scale 1.5 1.5 1.5 children [\n";
                 ++open;
             }
         }
         const std::string pad(2 * open, ' ');
-        out += pad + "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.1 } }\n";
-        out += pad + "  geometry IndexedFaceSet { coord Coordinate { point [\n";
+        std::string points, faces;
         const int nx = 20, nz = 25;
         for (int j = 0; j < nz; ++j) {
             for (int i = 0; i < nx; ++i) {
-                out += pad + "    ";
-                appendNumber(out, s * 0.0173 + i * 0.1234567);
-                out += ' ';
-                appendNumber(out, 0.5 * ((i * 7 + j * 13) % 11) * 0.0981);
-                out += ' ';
-                appendNumber(out, -j * 0.0987654 - s * 0.011);
-                out += ",\n";
+                points += pad + "    ";
+                appendNumber(points, s * 0.0173 + i * 0.1234567);
+                points += ' ';
+                appendNumber(points, 0.5 * ((i * 7 + j * 13) % 11) * 0.0981);
+                points += ' ';
+                appendNumber(points, -j * 0.0987654 - s * 0.011);
+                points += ",\n";
             }
         }
-        out += pad + "  ] }\n" + pad + "  coordIndex [\n";
         for (int j = 0; j + 1 < nz; ++j) {
             for (int i = 0; i + 1 < nx; ++i) {
                 const int a = i + j * nx, b = a + 1, c = a + nx, d = c + 1;
-                out += pad + "    " + std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(d) +
-                       ", -1, " + std::to_string(a) + ", " + std::to_string(d) + ", " + std::to_string(b) + ", -1,\n";
+                faces += pad + "    " + std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(d) +
+                         ", -1, " + std::to_string(a) + ", " + std::to_string(d) + ", " + std::to_string(b) + ", -1,\n";
             }
         }
-        out += pad + "  ] } }\n";
+        if (xml) {
+            out += pad + "<Shape><Appearance><Material diffuseColor=\"0.8 0.2 0.1\"/></Appearance>\n";
+            out += pad + "  <IndexedFaceSet coordIndex=\"\n" + faces + pad + "  \">\n";
+            out += pad + "  <Coordinate point=\"\n" + points + pad + "  \"/></IndexedFaceSet></Shape>\n";
+        } else {
+            out += pad + "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.1 } }\n";
+            out += pad + "  geometry IndexedFaceSet { coord Coordinate { point [\n" + points;
+            out += pad + "  ] }\n" + pad + "  coordIndex [\n" + faces + pad + "  ] } }\n";
+        }
     }
-    while (open-- > 0) out += std::string(2 * open, ' ') + "] }\n";
+    while (open-- > 0) out += std::string(2 * open, ' ') + close;
+    if (xml) out += "</Scene>\n</X3D>\n";
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "formats/line_layout/line_layout_format.h"
 #include "formats/vrml1/vrml1_format.h"
 #include "formats/vrml97/vrml97_format.h"
+#include "formats/x3d_xml/x3d_xml_format.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +14,14 @@ namespace {
 
 // A new format is one line here (and in objectFormats() when its shapes
 // become objects). VRML 1.0 before VRML97: the latter takes any text.
-const std::array<const Format*, 3> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format};
-const std::array<const Format*, 2> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format};
+const std::array<const Format*, 4> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
+                                               &scene::kX3dXmlFormat};
+const std::array<const Format*, 3> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
+                                                     &scene::kX3dXmlFormat};
 
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (default)", "Line layout"},
-    {"scene", Reader::Scene, "any VRML97, X3D classic or VRML 1.0 file", "VRML97 scene"},
+    {"scene", Reader::Scene, "any VRML97, VRML 1.0 or X3D file (XML or classic encoding)", "VRML / X3D scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
 

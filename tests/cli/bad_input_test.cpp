@@ -48,6 +48,15 @@ std::string expand(const std::string& pattern, const std::string& name) {
     return s;
 }
 
+// One white triangle, as X3D's XML encoding writes it around `points`.
+std::string xmlTriangle(const std::string& points) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D><Scene><Shape><IndexedFaceSet coordIndex=\"0 1 2\">"
+           "<Coordinate point=\"" + points + "\"/></IndexedFaceSet></Shape></Scene></X3D>\n";
+}
+const std::string kTriangleScript = "sz\xC3\xADn(#FFFFFF)\r\nobj.start(2) DEF FACE_1\r\nv 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\n"
+                                    "f 1 2 3 \r\nobj.end\r\n\r\n\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\n"
+                                    " csoport.add(FACE_1)\r\ncsoport.v\xC3\xA9ge\r\n";
+
 const BadInput kCases[] = {
     {"empty.wrl", [] { return std::string(); }, "lines", 0, "", kEmptyScript.c_str()},
     {"empty.wrl", [] { return std::string(); }, "scene", 0, "", kEmptyScript.c_str()},
@@ -109,6 +118,28 @@ const BadInput kCases[] = {
      nullptr},
     {"nan.wrl", [] { return kHeader + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ nan 0 0 ] } } }\n"; },
      "scene", 1, "wrml2lumivex: %: line 2, column 62: ...", nullptr},
+    {"utf16.x3d",
+     [] {
+         std::string s = "\xFF\xFE";
+         for (const char c : xmlTriangle("0 0 0, 1 0 0, 0 1 0")) s += std::string{c, '\0'};
+         return s;
+     },
+     "scene", 0, "", kTriangleScript.c_str()},
+    {"latin1.x3d", [] { return "<!-- caf\xE9 -->\n" + xmlTriangle("0 0 0, 1 0 0, 0 1 0"); }, "scene", 0, "",
+     kTriangleScript.c_str()},
+    {"points.x3d",
+     [] {
+         // 200 MB in one attribute, of which the triangle uses the first three points.
+         std::string points = "0 0 0, 1 0 0, 0 1 0";
+         points.reserve(200u << 20);
+         while (points.size() < (200u << 20)) points += ", 0.123456 0.654321 0.5";
+         return xmlTriangle(points);
+     },
+     "scene", 0, "", kTriangleScript.c_str()},
+    {"cut.x3d", [] { const std::string t = xmlTriangle("0 0 0, 1 0 0, 0 1 0"); return t.substr(0, t.size() / 2); },
+     "scene", 1, "wrml2lumivex: %: line 2, column 48: not well-formed XML: error parsing element attribute\n", nullptr},
+    {"model.dae", [] { return std::string("<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"/>\n"); }, "scene", 1,
+     "wrml2lumivex: %: line 2, column 2: <COLLADA> where the root element <X3D> was expected\n", nullptr},
     {"colours.wrl",
      [] { return " appearance Appearance { material Material { diffuseColor 1e39 inf 0 } }\n"; }, "lines", 1,
      "wrml2lumivex: %: \"inf\" is an invalid float\n", nullptr},

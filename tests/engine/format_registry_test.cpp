@@ -31,6 +31,12 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         {"Shape { }", "vrml97"},
         {"", "vrml97"},
         {"#VRML V1.0 ascii", "vrml1"},
+        {"<?xml version=\"1.0\"?>\n<X3D><Scene/></X3D>", "x3d"},
+        {"\n  <X3D profile=\"Interchange\"><Scene/></X3D>", "x3d"},
+        {"<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.3//EN\" \"x3d-3.3.dtd\">\n<X3D/>", "x3d"},
+        // Another XML format is the XML reader's to refuse, by its root.
+        {"<?xml version=\"1.0\"?><COLLADA/>", "x3d"},
+        {"<html><body>#VRML V2.0</body></html>", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
@@ -79,6 +85,10 @@ TEST(FormatRegistry, AutoReadsByTheLineLayoutWhereItsFilterFindsFaces) {
         {"a scene of primitives", "#VRML V2.0 utf8\nShape { geometry Box { size 2 2 2 } }\n", Reader::Scene},
         {"a VRML 1.0 cube", "#VRML V1.0 ascii\nSeparator { Cube { } }\n", Reader::Scene},
         {"no text", "", Reader::Scene},
+        // X3D's XML encoding written with the layout's line breaks inside its attributes.
+        {"X3D in XML", "<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><IndexedFaceSet coordIndex=\"\n 0, 1, 2, -1\n\">\n"
+                       "<Coordinate point=\"\n 0 0 0,\n 1 0 0,\n 0 1 0\n\"/></IndexedFaceSet></Shape></Scene></X3D>\n",
+         Reader::Scene},
     };
     for (const auto& c : cases) {
         // The sample's run leaves the window's group number where it was.
@@ -109,6 +119,9 @@ TEST(FormatRegistry, OutputNamesDropOneModelEndingAndAGzipAfterIt) {
         {"a.wrl", "a"},
         {"a.x3dv", "a"},
         {"a.x3dvz", "a"},
+        {"a.x3d", "a"},
+        {"a.X3DZ", "a"},
+        {"a.x3d.gz", "a"},
         {"a.wrz", "a"},
         {"b.WRL.GZ", "b"},
         {"b.X3dv.Gz", "b"},

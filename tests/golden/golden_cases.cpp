@@ -32,7 +32,8 @@ std::vector<std::string> modelExtensions() {
 }
 
 const std::vector<Tree>& trees() {
-    static const std::vector<Tree> kTrees = {{"golden", Reader::LineLayout}, {"scene", Reader::Scene}};
+    static const std::vector<Tree> kTrees = {
+        {"golden", Reader::LineLayout}, {"scene", Reader::Scene}, {"x3d", Reader::Scene}};
     return kTrees;
 }
 

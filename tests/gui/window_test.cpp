@@ -96,7 +96,7 @@ QString q(std::string_view text) {
 // Qt's offscreen platform on Windows, as under Wine; the windows platform's run checks fonts there.
 constexpr const char* kNoFonts = "this platform has no fonts";
 // The Open dialog's filter of every model the readers take.
-const QString kModelsFilter = QStringLiteral("Models (*.wrl *.wrz *.x3dv *.x3dvz *.gz)");
+const QString kModelsFilter = QStringLiteral("Models (*.wrl *.wrz *.x3dv *.x3dvz *.x3d *.x3dz *.gz)");
 
 // In no single Windows code page, so only a path kept in UTF-16 reaches the file.
 const QString kNameBeyondAscii = QStringLiteral("m\u00F3del \u0171 \u0436.wrl");
@@ -396,7 +396,7 @@ class WindowTest : public QObject {
         row("GroupBox2", "QGroupBox", form, {529, 336, 168, 64}, "Read as", true);
         row("GroupBox2Inner", "QWidget", "GroupBox2", {2, 19, 164, 45}, "", true);
         row("ra3", "QRadioButton", inner2, {24, 0, 136, 15}, "Line layout", true);
-        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML97 scene", true);
+        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML / X3D scene", true);
         row("ra5", "QRadioButton", inner2, {24, 30, 136, 15}, "Detect", true);
         row("bar", "QProgressBar", form, {16, 559, 704, 20}, "", false);
         row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, "wrml@example.org", true);
@@ -1035,7 +1035,7 @@ class WindowTest : public QObject {
         QTest::addColumn<QStringList>("warnings");
         const QByteArray notLayout = QByteArray::fromStdString(readBytes(guiData("scene_warnings.wrl")));
         const QByteArray pyramid = QByteArray::fromStdString(readBytes(guiData("pyramid.wrl")));
-        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene");
+        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene");
         QTest::newRow("scene, three warnings")
             << notLayout << "ra4"
             << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
@@ -1053,6 +1053,14 @@ class WindowTest : public QObject {
         QTest::newRow("line layout of an empty file")
             << QByteArray() << "ra3" << QByteArray() << hint << QStringList{};
         QTest::newRow("line layout finds shapes") << pyramid << "ra3" << QByteArray() << "" << QStringList{};
+        const QByteArray xml("<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><Box/></Shape>\n<Teapot/></Scene></X3D>\n");
+        QTest::newRow("X3D's XML encoding as line layout") << xml << "ra3" << QByteArray() << hint << QStringList{};
+        QTest::newRow("X3D's XML encoding as a scene")
+            << xml << "ra4" << QByteArray() << "1 warning"
+            << QStringList{"line 3, column 2: unknown node type Teapot; skipped"};
+        QTest::newRow("detect, X3D's XML encoding")
+            << xml << "ra5" << QByteArray() << "1 warning"
+            << QStringList{"line 3, column 2: unknown node type Teapot; skipped"};
         // Detect: the line layout where its filter finds shapes, the scene reader otherwise.
         QTest::newRow("detect, a scene")
             << notLayout << "ra5" << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
@@ -1089,7 +1097,7 @@ class WindowTest : public QObject {
         if (!script.isEmpty()) QCOMPARE(form->outputPane().text(), std::string_view(script.toStdString()));
         const std::string_view output = form->outputPane().text();
         QCOMPARE(output.starts_with("f ") || output.find("\r\nf ") != std::string_view::npos,
-                 note != QStringLiteral("No shapes found in the line layout; try Read as: VRML97 scene"));
+                 note != QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene"));
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
         checkNote(note, warnings);
     }

@@ -12,6 +12,11 @@ namespace wrml::scene {
 
 namespace fs = std::filesystem;
 
+Vrml97Context::Vrml97Context(ReadContext& read, DocumentParser parseFile)
+    : SceneContext(read), parseFile_(parseFile) {}
+
+Vrml97Context::Vrml97Context(ReadContext& read) : Vrml97Context(read, parseDocument) {}
+
 Document& Vrml97Context::addMain(std::string_view text, std::optional<fs::path> folder) {
     Document& doc = documents_.emplace_back();
     doc.text = text;
@@ -22,8 +27,13 @@ Document& Vrml97Context::addMain(std::string_view text, std::optional<fs::path> 
 }
 
 const Document& Vrml97Context::parseMain(std::string_view text, std::optional<fs::path> folder) {
+    return parseMain(text, std::move(folder), parseDocument);
+}
+
+const Document& Vrml97Context::parseMain(std::string_view text, std::optional<fs::path> folder,
+                                         DocumentParser parse) {
     Document& doc = addMain(text, std::move(folder));
-    parseDocument(doc, *this);
+    parse(doc, *this);
     parsedTo(doc, static_cast<std::uint32_t>(text.size()));
     return doc;
 }
@@ -56,7 +66,7 @@ const Document* Vrml97Context::load(const fs::path& path, std::string& whyNot, b
     doc.takeFile(path, std::move(text));
     active_.push_back(key);
     try {
-        parseDocument(doc, *this);
+        parseFile_(doc, *this);
     } catch (const SceneError& e) {
         // A file that cannot be read is as unavailable as a missing one: the
         // Inline or EXTERNPROTO that names it goes on to its next url.

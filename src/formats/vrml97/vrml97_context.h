@@ -16,12 +16,23 @@
 
 namespace wrml::scene {
 
+class Vrml97Context;
+
+/// Parses a document's text into its nodes and PROTOs.
+using DocumentParser = void (*)(Document& doc, Vrml97Context& context);
+
 class Vrml97Context final : public SceneContext {
   public:
-    using SceneContext::SceneContext;
+    /// `parseFile` parses the files its EXTERNPROTOs and Inlines name: the
+    /// classic encoding's parser, or one that also takes other encodings.
+    Vrml97Context(ReadContext& read, DocumentParser parseFile);
+    explicit Vrml97Context(ReadContext& read);
 
     /// Parses the text typed or opened by the user. The text must outlive the context.
     const Document& parseMain(std::string_view text, std::optional<std::filesystem::path> folder);
+    /// The same by another parser (another encoding of the same nodes).
+    const Document& parseMain(std::string_view text, std::optional<std::filesystem::path> folder,
+                              DocumentParser parse);
 
     /// Reads and parses a file once (later calls give the cached document).
     /// nullptr with `whyNot` when it cannot be read. A file whose parsing is
@@ -31,6 +42,7 @@ class Vrml97Context final : public SceneContext {
   private:
     Document& addMain(std::string_view text, std::optional<std::filesystem::path> folder);
 
+    DocumentParser parseFile_;
     std::deque<Document> documents_;
     std::map<std::filesystem::path, const Document*> byPath_;
     std::map<std::filesystem::path, std::string> unreadable_; // and why

@@ -207,8 +207,13 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
         if (!appearance || appearance->def->kind != NodeKind::Appearance) return kWhite;
         const Env* mEnv = aEnv;
         const Node* material = nodeField(appearance, mEnv, "material");
-        if (!material || material->def->kind != NodeKind::Material) return kWhite;
-        return floatsField(material, mEnv, "diffuseColor", 3, kDefaultDiffuse);
+        if (!material) return kWhite;
+        switch (material->def->kind) {
+        case NodeKind::Material: return floatsField(material, mEnv, "diffuseColor", 3, kDefaultDiffuse);
+        case NodeKind::PhysicalMaterial: return floatsField(material, mEnv, "baseColor", 3, kWhite);
+        case NodeKind::UnlitMaterial: return floatsField(material, mEnv, "emissiveColor", 3, kWhite);
+        default: return kWhite;
+        }
     }
 
     void shape(const Node* node, const Env* env, const Affine& m) {

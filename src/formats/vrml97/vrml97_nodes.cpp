@@ -82,6 +82,22 @@ constexpr FieldDef kLOD[] = {{"level", T::MFNode}, {"center", T::SFVec3f},
 constexpr FieldDef kMaterial[] = {{"ambientIntensity", T::SFFloat}, {"diffuseColor", T::SFColor},
     {"emissiveColor", T::SFColor}, {"shininess", T::SFFloat}, {"specularColor", T::SFColor},
     {"transparency", T::SFFloat}};
+// X3D 4: glTF's metallic-roughness material and a material without lighting.
+constexpr FieldDef kPhysicalMaterial[] = {{"baseColor", T::SFColor}, {"baseTexture", T::SFNode},
+    {"baseTextureMapping", T::SFString}, {"emissiveColor", T::SFColor}, {"emissiveTexture", T::SFNode},
+    {"emissiveTextureMapping", T::SFString}, {"metallic", T::SFFloat}, {"metallicRoughnessTexture", T::SFNode},
+    {"metallicRoughnessTextureMapping", T::SFString}, {"normalScale", T::SFFloat}, {"normalTexture", T::SFNode},
+    {"normalTextureMapping", T::SFString}, {"occlusionStrength", T::SFFloat}, {"occlusionTexture", T::SFNode},
+    {"occlusionTextureMapping", T::SFString}, {"roughness", T::SFFloat}, {"transparency", T::SFFloat}};
+constexpr FieldDef kUnlitMaterial[] = {{"emissiveColor", T::SFColor}, {"emissiveTexture", T::SFNode},
+    {"emissiveTextureMapping", T::SFString}, {"normalScale", T::SFFloat}, {"normalTexture", T::SFNode},
+    {"normalTextureMapping", T::SFString}, {"transparency", T::SFFloat}};
+// X3D: a front material (read as Material) with its back's own fields.
+constexpr FieldDef kTwoSidedMaterial[] = {{"ambientIntensity", T::SFFloat},
+    {"backAmbientIntensity", T::SFFloat}, {"backDiffuseColor", T::SFColor}, {"backEmissiveColor", T::SFColor},
+    {"backShininess", T::SFFloat}, {"backSpecularColor", T::SFColor}, {"backTransparency", T::SFFloat},
+    {"diffuseColor", T::SFColor}, {"emissiveColor", T::SFColor}, {"separateBackColor", T::SFBool},
+    {"shininess", T::SFFloat}, {"specularColor", T::SFColor}, {"transparency", T::SFFloat}};
 constexpr FieldDef kMovieTexture[] = {{"loop", T::SFBool}, {"speed", T::SFFloat},
     {"startTime", T::SFTime}, {"stopTime", T::SFTime}, {"url", T::MFString},
     {"repeatS", T::SFBool}, {"repeatT", T::SFBool}};
@@ -148,6 +164,7 @@ constexpr NodeDef kNodes[] = {
     {"ColorInterpolator", K::Other, kColorInterpolator},
     {"Cone", K::Cone, kCone},
     {"Coordinate", K::Coordinate, kCoordinate},
+    {"CoordinateDouble", K::Coordinate, kCoordinate},
     {"CoordinateInterpolator", K::Other, kVec3fInterpolator},
     {"Cylinder", K::Cylinder, kCylinder},
     {"CylinderSensor", K::Other, kCylinderSensor},
@@ -172,6 +189,7 @@ constexpr NodeDef kNodes[] = {
     {"Normal", K::Other, kNormal},
     {"NormalInterpolator", K::Other, kVec3fInterpolator},
     {"OrientationInterpolator", K::Other, kOrientationInterpolator},
+    {"PhysicalMaterial", K::PhysicalMaterial, kPhysicalMaterial},
     {"PixelTexture", K::Other, kPixelTexture},
     {"PlaneSensor", K::Other, kPlaneSensor},
     {"PointLight", K::Other, kPointLight},
@@ -186,6 +204,7 @@ constexpr NodeDef kNodes[] = {
     {"Sphere", K::Sphere, kSphere},
     {"SphereSensor", K::Other, kSphereSensor},
     {"SpotLight", K::Other, kSpotLight},
+    {"StaticGroup", K::Group, kGroup},
     {"Switch", K::Switch, kSwitch},
     {"Text", K::Text, kText},
     {"TextureCoordinate", K::Other, kTextureCoordinate},
@@ -194,6 +213,8 @@ constexpr NodeDef kNodes[] = {
     {"TouchSensor", K::Other, kTouchSensor},
     {"Transform", K::Transform, kTransform},
     {"TriangleSet", K::TriangleSet, kTriangles},
+    {"TwoSidedMaterial", K::Material, kTwoSidedMaterial},
+    {"UnlitMaterial", K::UnlitMaterial, kUnlitMaterial},
     {"Viewpoint", K::Other, kViewpoint},
     {"VisibilitySensor", K::Other, kVisibilitySensor},
     {"WorldInfo", K::Other, kWorldInfo},
@@ -238,6 +259,14 @@ int floatsPerValue(FieldType type) {
     }
 }
 
+std::string_view vrml97FieldName(const NodeDef& def, std::string_view name) {
+    if (name == "children") {
+        if (def.kind == NodeKind::Switch) return "choice";
+        if (def.kind == NodeKind::LOD) return "level";
+    }
+    return name;
+}
+
 bool shapesTheScene(const NodeDef& def, std::string_view field) {
     struct Read {
         NodeKind kind;
@@ -250,7 +279,8 @@ bool shapesTheScene(const NodeDef& def, std::string_view field) {
         {NodeKind::Billboard, "children"}, {NodeKind::Collision, "children"}, {NodeKind::Switch, "choice"},
         {NodeKind::Switch, "whichChoice"}, {NodeKind::LOD, "level"}, {NodeKind::Inline, "url"},
         {NodeKind::Shape, "appearance"}, {NodeKind::Shape, "geometry"}, {NodeKind::Appearance, "material"},
-        {NodeKind::Material, "diffuseColor"}, {NodeKind::Coordinate, "point"}, {NodeKind::Color, "color"},
+        {NodeKind::Material, "diffuseColor"}, {NodeKind::PhysicalMaterial, "baseColor"},
+        {NodeKind::UnlitMaterial, "emissiveColor"}, {NodeKind::Coordinate, "point"}, {NodeKind::Color, "color"},
         {NodeKind::IndexedFaceSet, "coord"}, {NodeKind::IndexedFaceSet, "coordIndex"},
         {NodeKind::IndexedFaceSet, "color"}, {NodeKind::IndexedFaceSet, "colorIndex"},
         {NodeKind::IndexedFaceSet, "colorPerVertex"}, {NodeKind::IndexedFaceSet, "ccw"},

@@ -19,6 +19,8 @@ enum class NodeKind : std::uint8_t {
     Other, // read, then ignored: lights, sensors, interpolators, textures...
     Transform, Group, Anchor, Billboard, Collision, Switch, LOD, Inline,
     Shape, Appearance, Material, Coordinate, Color,
+    // X3D 4's materials, whose colour is in a field of its own
+    PhysicalMaterial, UnlitMaterial,
     IndexedFaceSet, Box, Sphere, Cone, Cylinder, ElevationGrid, Extrusion,
     // X3D's triangle and quad sets
     IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, IndexedQuadSet, QuadSet,
@@ -31,6 +33,10 @@ using NodeDef = NodeDefOf<NodeKind, FieldType>;
 
 /// The built-in node type called `name` (case-sensitive), or nullptr.
 const NodeDef* findNodeDef(std::string_view name);
+
+/// The name the node table gives a field X3D calls `name`: X3D's Switch
+/// and LOD hold their nodes in "children", VRML97's in "choice" and "level".
+std::string_view vrml97FieldName(const NodeDef& def, std::string_view name);
 
 /// Whether the flattening reads field `field` of `def`: a value there that
 /// cannot be read stops the reading; elsewhere the field is skipped.

@@ -2,6 +2,8 @@
 
 #include "formats/vrml/value_parser.h"
 #include "formats/vrml97/vrml97_context.h"
+#include "formats/vrml97/parse_scopes.h"
+#include "formats/vrml97/vrml97_extern_proto.h"
 #include "core/scene_error.h"
 
 #include <algorithm>
@@ -15,34 +17,11 @@ namespace {
 class Parser : ValueParser {
   public:
     Parser(Document& doc, Vrml97Context& context)
-        : ValueParser(doc, context), doc_(doc), context_(context), x3d_(doc.text.starts_with("#X3D")) {}
+        : ValueParser(doc, context), doc_(doc), context_(context), scopes_(doc), x3d_(doc.text.starts_with("#X3D")) {}
 
     void parseScene();
 
   private:
-    struct Scope {
-        std::unordered_map<std::string_view, const Node*> defs;
-        std::vector<const ProtoDef*> protos;
-        const ProtoDef* proto = nullptr; // the PROTO whose body this is
-    };
-
-    // Depth of nested nodes and PROTO bodies, limited so that a hostile file
-    // cannot exhaust the stack.
-    class DepthGuard {
-      public:
-        DepthGuard(Parser& p, SourcePos pos) : p_(p) {
-            if (++p_.depth_ > kMaxNesting) {
-                p_.failAt(pos, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
-            }
-        }
-        ~DepthGuard() { --p_.depth_; }
-        DepthGuard(const DepthGuard&) = delete;
-        DepthGuard& operator=(const DepthGuard&) = delete;
-
-      private:
-        Parser& p_;
-    };
-
     void expect(TokenKind kind, std::string_view what) {
         Token t = tok_.next();
         if (t.kind != kind) fail(t, what);
@@ -84,15 +63,13 @@ class Parser : ValueParser {
     void declareProto(const ProtoDef& proto);
     void parseProto(const Token& keyword);
     void parseExternProto(const Token& keyword);
-    void resolveExternProto(ProtoDef& proto, const FieldValue& urls);
     void parseRoute();
     void skipUnknownValue();
-    const ProtoDef* findProto(std::string_view name) const;
     FieldType readFieldType();
 
     Document& doc_;
     Vrml97Context& context_;
-    std::vector<Scope> scopes_;
+    ParseScopes scopes_;
     int depth_ = 0;
     std::vector<float> floatScratch_;
     std::vector<std::int32_t> intScratch_;
@@ -104,7 +81,6 @@ void Parser::parseScene() {
     if (doc_.text.starts_with("#VRML V1.0")) {
         failAt({0, 1}, "VRML 1.0 cannot be read, only VRML97 (#VRML V2.0 utf8)");
     }
-    scopes_.emplace_back();
     parseStatements(doc_.roots, false);
 }
 
@@ -169,20 +145,12 @@ void Parser::parseRoute() {
     expectIdentifier("a node's event after TO");
 }
 
-const ProtoDef* Parser::findProto(std::string_view name) const {
-    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
-        for (auto p = s->protos.rbegin(); p != s->protos.rend(); ++p) {
-            if ((*p)->name == name) return *p;
-        }
-    }
-    return nullptr;
-}
 
 const Node* Parser::parseNodeStatement(const Token& first) {
     if (first.kind != TokenKind::Identifier) fail(first, "a node");
     if (first.text == "DEF") {
         Token name = expectIdentifier("a name after DEF");
-        if (tok_.peek().kind == TokenKind::OpenBrace && (findProto(name.text) || findNodeDef(name.text))) {
+        if (tok_.peek().kind == TokenKind::OpenBrace && (scopes_.findProto(name.text) || findNodeDef(name.text))) {
             // Some exporters write "DEF Transform {", a DEF without its name.
             warn({name.offset, name.line}, "DEF without a name before " + std::string(name.text) +
                                                "; read as an unnamed " + std::string(name.text));
@@ -192,12 +160,12 @@ const Node* Parser::parseNodeStatement(const Token& first) {
         if (type.kind != TokenKind::Identifier) fail(type, "a node type");
         const Node* node = parseNode(type);
         // Registered after the body, so a node cannot contain itself.
-        if (node) scopes_.back().defs[name.text] = node;
+        if (node) scopes_.current().defs[name.text] = node;
         return node;
     }
     if (first.text == "USE") {
         Token name = expectIdentifier("a name after USE");
-        const auto& defs = scopes_.back().defs;
+        const auto& defs = scopes_.current().defs;
         auto it = defs.find(name.text);
         if (it == defs.end()) {
             warn({name.offset, name.line},
@@ -212,11 +180,11 @@ const Node* Parser::parseNodeStatement(const Token& first) {
 
 const Node* Parser::parseNode(const Token& typeToken) {
     const SourcePos pos{typeToken.offset, typeToken.line};
-    DepthGuard guard(*this, pos);
+    NestingGuard guard(depth_, doc_, pos);
     parsedTo(pos.offset);
     expectNodeBody();
 
-    const ProtoDef* proto = findProto(typeToken.text);
+    const ProtoDef* proto = scopes_.findProto(typeToken.text);
     const NodeDef* def = proto ? nullptr : findNodeDef(typeToken.text);
     if (!proto && !def) {
         skipUnknownNode(typeToken);
@@ -247,7 +215,7 @@ bool Parser::parseIs(FieldValue& value) {
     if (!peekWord("IS")) return false;
     Token is = tok_.next();
     Token name = expectIdentifier("a PROTO field name after IS");
-    const ProtoDef* proto = scopes_.back().proto;
+    const ProtoDef* proto = scopes_.current().proto;
     if (!proto) fail(is, "a field value (IS outside a PROTO)");
     const int index = proto->findField(name.text);
     if (index < 0) {
@@ -268,7 +236,7 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         int index = -1;
         FieldType type{};
         if (node.def) {
-            index = node.def->findField(t.text);
+            index = node.def->findField(x3d_ ? vrml97FieldName(*node.def, t.text) : t.text);
             if (index >= 0) type = node.def->fields[static_cast<std::size_t>(index)].type;
         } else {
             index = node.proto->findField(t.text);
@@ -277,7 +245,7 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         if (index < 0) {
             FieldValue ignored;
             // Events (set_..., ..._changed) are only ever bound with IS.
-            if (scopes_.back().proto && parseIs(ignored)) continue;
+            if (scopes_.current().proto && parseIs(ignored)) continue;
             // Every X3D node may carry metadata, which draws nothing.
             if (x3d_ && t.text == "metadata") {
                 skipUnknownValue();
@@ -453,19 +421,18 @@ ProtoDef& Parser::newProto(const Token& keyword, std::string_view what) {
 }
 
 void Parser::declareProto(const ProtoDef& proto) {
-    scopes_.back().protos.push_back(&proto);
-    if (scopes_.size() == 1) doc_.topProtos.push_back(&proto);
+    scopes_.declare(proto);
 }
 
 void Parser::parseProto(const Token& keyword) {
     ProtoDef& proto = newProto(keyword, "a PROTO name");
-    DepthGuard guard(*this, proto.pos);
+    NestingGuard guard(depth_, doc_, proto.pos);
     expect(TokenKind::OpenBracket, "\"[\" opening the PROTO's fields");
     parseInterface(proto, true);
     expect(TokenKind::OpenBrace, "\"{\" opening the PROTO's body");
-    scopes_.emplace_back().proto = &proto;
+    scopes_.enterBody(proto);
     parseStatements(proto.body, true);
-    scopes_.pop_back();
+    scopes_.leaveBody();
     // Declared after its body: a PROTO cannot instantiate itself.
     declareProto(proto);
 }
@@ -495,54 +462,8 @@ void Parser::parseExternProto(const Token& keyword) {
     FieldValue urls;
     urls.type = FieldType::MFString;
     parseValue(FieldType::MFString, urls);
-    resolveExternProto(proto, urls);
+    resolveExternProto(proto, urls.strings, doc_, context_);
     declareProto(proto);
-}
-
-// The first url that names a local file holding the PROTO wins; others (web
-// addresses, urns) are never fetched.
-void Parser::resolveExternProto(ProtoDef& proto, const FieldValue& urls) {
-    std::string reasons;
-    bool otherUrls = false;
-    for (const std::string& url : urls.strings) {
-        const std::size_t hash = url.find('#');
-        const std::string_view file = std::string_view(url).substr(0, hash);
-        const std::string_view wanted =
-            hash == std::string::npos ? std::string_view() : std::string_view(url).substr(hash + 1);
-        std::string whyNot;
-        std::optional<std::filesystem::path> path;
-        if (!file.empty()) path = context_.localPath(doc_, file, whyNot);
-        if (!path) {
-            otherUrls = true;
-            continue;
-        }
-        bool isLoop = false;
-        const Document* other = context_.load(*path, whyNot, isLoop);
-        if (isLoop) whyNot = "files that need each other (" + whyNot + ")";
-        if (other) {
-            for (const ProtoDef* p : other->topProtos) {
-                if (wanted.empty() ? true : p->name == wanted) {
-                    proto.target = p->external ? p->target : p;
-                    if (proto.target) return;
-                    whyNot = p->unresolved;
-                    break;
-                }
-            }
-            if (whyNot.empty()) {
-                whyNot = other->name + " declares no PROTO " +
-                         std::string(wanted.empty() ? proto.name : wanted);
-            }
-        }
-        if (!reasons.empty()) reasons += "; ";
-        reasons += whyNot;
-    }
-    if (!doc_.folder) {
-        reasons = "text not opened from a file has no folder for its urls";
-    } else if (otherUrls) {
-        reasons += reasons.empty() ? "none of its urls names a local file"
-                                   : "; its other urls name no local file";
-    }
-    proto.unresolved = reasons.empty() ? "it has no url" : reasons;
 }
 
 } // namespace

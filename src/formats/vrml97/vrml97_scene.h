@@ -89,6 +89,9 @@ struct Document : TextDocument {
     std::deque<ProtoDef> protos;
     std::vector<const Node*> roots;
     std::vector<const ProtoDef*> topProtos; // PROTOs an EXTERNPROTO may name
+    /// Names that are not slices of `text` as they stand (the XML encoding's,
+    /// whose character references are replaced), kept as long as the nodes.
+    std::deque<std::string> names;
 };
 
 } // namespace wrml::scene
