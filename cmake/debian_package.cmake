@@ -143,11 +143,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert VRML97 models into Lumivex scene script")
 set(CPACK_PACKAGE_DESCRIPTION
-"WRML to Lumivex turns 3D models written as VRML97 text (.wrl, plain or
-gzip-compressed), X3D in its classic encoding (.x3dv) or VRML 1.0 into
-Lumivex scene script: colour, object, vertex, face and group statements.
-It reads the line layout of one exporter as a stream, and any VRML97 scene
-with its Inline files.
+"WRML to Lumivex turns 3D models written as VRML97 text (.wrl), VRML 1.0
+or X3D (.x3d in XML, .x3dv in the classic encoding), plain or
+gzip-compressed, into Lumivex scene script: colour, object, vertex, face
+and group statements. It reads the line layout of one exporter as a
+stream, and any such scene with its Inline files.
 
 The window, wrmltolumivex, opens a model, converts it, shows the script
 with its row counter and a 3D preview, and copies it to the clipboard.

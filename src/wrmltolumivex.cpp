@@ -21,7 +21,7 @@ void nameApplication() {
 
 void describeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
-        "Opens a VRML97 (.wrl) model, or X3D classic or VRML 1.0, in a window that converts it\n"
+        "Opens a VRML97 (.wrl), VRML 1.0 or X3D (.x3d, .x3dv) model in a window that converts it\n"
         "into Lumivex scene script, shows the script and its 3D preview, and copies it to\n"
         "the clipboard."));
     parser.addHelpOption();
