@@ -7,6 +7,7 @@
 #include "formats/vrml97/vrml97_scene.h"
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,11 +94,18 @@ class Vrml97FieldReads {
         if (!coord || coord->def->kind != NodeKind::Coordinate) return std::nullopt;
         return floatList(coord, env, "point");
     }
-    /// The colours of a node's Color node; none without one.
+    /// The colours of a node's Color (or ColorRGBA) node, three numbers each;
+    /// none without one.
     std::span<const float> colourList(const Node* node, const Env* env) {
         const Node* colour = nodeField(node, env, "color");
         if (!colour || colour->def->kind != NodeKind::Color) return {};
-        return floatList(colour, env, "color");
+        const std::span<const float> listed = floatList(colour, env, "color");
+        if (colour->def->name != "ColorRGBA") return listed;
+        // No statement of the script takes an alpha.
+        std::vector<float>& rgb = withoutAlpha_.emplace_back();
+        rgb.reserve(listed.size() / 4 * 3);
+        for (std::size_t i = 0; i + 4 <= listed.size(); i += 4) rgb.insert(rgb.end(), &listed[i], &listed[i + 3]);
+        return rgb;
     }
     std::span<const std::int32_t> triangleSetIndex(const Node* set, const Env* env) {
         return isIndexedSet(set->def->kind) ? intList(set, env, "index") : std::span<const std::int32_t>();
@@ -105,6 +113,8 @@ class Vrml97FieldReads {
 
   private:
     Walk& walk() { return static_cast<Walk&>(*this); }
+
+    std::deque<std::vector<float>> withoutAlpha_; // ColorRGBA's colours as the walk uses them
 };
 
 } // namespace wrml::scene

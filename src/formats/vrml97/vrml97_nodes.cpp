@@ -28,6 +28,7 @@ constexpr FieldDef kBox[] = {{"size", T::SFVec3f}};
 constexpr FieldDef kCollision[] = {{"children", T::MFNode}, {"collide", T::SFBool},
     {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}, {"proxy", T::SFNode}};
 constexpr FieldDef kColor[] = {{"color", T::MFColor}};
+constexpr FieldDef kColorRGBA[] = {{"color", T::MFColorRGBA}};
 constexpr FieldDef kColorInterpolator[] = {{"key", T::MFFloat}, {"keyValue", T::MFColor}};
 constexpr FieldDef kCone[] = {{"bottomRadius", T::SFFloat}, {"height", T::SFFloat},
     {"side", T::SFBool}, {"bottom", T::SFBool}};
@@ -162,6 +163,7 @@ constexpr NodeDef kNodes[] = {
     {"Collision", K::Collision, kCollision},
     {"Color", K::Color, kColor},
     {"ColorInterpolator", K::Other, kColorInterpolator},
+    {"ColorRGBA", K::Color, kColorRGBA},
     {"Cone", K::Cone, kCone},
     {"Coordinate", K::Coordinate, kCoordinate},
     {"CoordinateDouble", K::Coordinate, kCoordinate},
@@ -227,10 +229,10 @@ struct TypeName {
     FieldType type;
 };
 constexpr TypeName kTypeNames[] = {
-    {"SFBool", T::SFBool}, {"SFColor", T::SFColor}, {"SFFloat", T::SFFloat},
+    {"SFBool", T::SFBool}, {"SFColor", T::SFColor}, {"SFColorRGBA", T::SFColorRGBA}, {"SFFloat", T::SFFloat},
     {"SFImage", T::SFImage}, {"SFInt32", T::SFInt32}, {"SFNode", T::SFNode},
     {"SFRotation", T::SFRotation}, {"SFString", T::SFString}, {"SFTime", T::SFTime},
-    {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor},
+    {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor}, {"MFColorRGBA", T::MFColorRGBA},
     {"MFFloat", T::MFFloat}, {"MFInt32", T::MFInt32}, {"MFNode", T::MFNode},
     {"MFRotation", T::MFRotation}, {"MFString", T::MFString}, {"MFTime", T::MFTime},
     {"MFVec2f", T::MFVec2f}, {"MFVec3f", T::MFVec3f}};
@@ -254,7 +256,7 @@ int floatsPerValue(FieldType type) {
     case T::SFFloat: case T::SFTime: case T::MFFloat: case T::MFTime: return 1;
     case T::SFVec2f: case T::MFVec2f: return 2;
     case T::SFVec3f: case T::SFColor: case T::MFVec3f: case T::MFColor: return 3;
-    case T::SFRotation: case T::MFRotation: return 4;
+    case T::SFRotation: case T::MFRotation: case T::SFColorRGBA: case T::MFColorRGBA: return 4;
     default: return 0;
     }
 }

@@ -10,8 +10,8 @@
 namespace wrml::scene {
 
 enum class FieldType : std::uint8_t {
-    SFBool, SFColor, SFFloat, SFImage, SFInt32, SFNode, SFRotation, SFString, SFTime, SFVec2f,
-    SFVec3f, MFColor, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f
+    SFBool, SFColor, SFColorRGBA, SFFloat, SFImage, SFInt32, SFNode, SFRotation, SFString, SFTime, SFVec2f,
+    SFVec3f, MFColor, MFColorRGBA, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f
 };
 
 /// What the scene flattening does with a node type.
