@@ -26,11 +26,15 @@ struct BoundField {
 inline constexpr float kExtrusionSpine[6] = {0, 0, 0, 0, 1, 0};
 inline constexpr float kExtrusionCrossSection[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
 
-inline bool isIndexedSet(NodeKind kind) { return kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet; }
+inline bool isIndexedSet(NodeKind kind) {
+    return kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet && kind != NodeKind::TriangleFanSet &&
+           kind != NodeKind::TriangleStripSet;
+}
 
 /// Appends the faces (each ended by -1) that X3D's triangle, fan, strip or
 /// quad set of `kind` makes of its corners: `index`, or the `pointCount`
-/// points in turn for a set without one.
+/// points in turn for a set without one; for a fan or strip set without an
+/// index, `index` holds its fanCount or stripCount.
 void appendTriangleSetFaces(NodeKind kind, std::span<const std::int32_t> index, std::size_t pointCount,
                             std::vector<std::int32_t>& faces);
 
@@ -108,7 +112,11 @@ class Vrml97FieldReads {
         return rgb;
     }
     std::span<const std::int32_t> triangleSetIndex(const Node* set, const Env* env) {
-        return isIndexedSet(set->def->kind) ? intList(set, env, "index") : std::span<const std::int32_t>();
+        switch (set->def->kind) {
+        case NodeKind::TriangleFanSet: return intList(set, env, "fanCount");
+        case NodeKind::TriangleStripSet: return intList(set, env, "stripCount");
+        default: return isIndexedSet(set->def->kind) ? intList(set, env, "index") : std::span<const std::int32_t>();
+        }
     }
 
   private:

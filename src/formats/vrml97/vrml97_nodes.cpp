@@ -76,6 +76,15 @@ constexpr FieldDef kIndexedTriangles[] = {{"color", T::SFNode}, {"coord", T::SFN
 constexpr FieldDef kTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
     {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
     {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}};
+// The same without an index: runs of points, as many as each count says.
+constexpr FieldDef kTriangleFans[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"fanCount", T::MFInt32}};
+constexpr FieldDef kTriangleStrips[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"stripCount", T::MFInt32}};
 constexpr FieldDef kInline[] = {{"url", T::MFString}, {"bboxCenter", T::SFVec3f},
     {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kLOD[] = {{"level", T::MFNode}, {"center", T::SFVec3f},
@@ -214,7 +223,9 @@ constexpr NodeDef kNodes[] = {
     {"TimeSensor", K::Other, kTimeSensor},
     {"TouchSensor", K::Other, kTouchSensor},
     {"Transform", K::Transform, kTransform},
+    {"TriangleFanSet", K::TriangleFanSet, kTriangleFans},
     {"TriangleSet", K::TriangleSet, kTriangles},
+    {"TriangleStripSet", K::TriangleStripSet, kTriangleStrips},
     {"TwoSidedMaterial", K::Material, kTwoSidedMaterial},
     {"UnlitMaterial", K::UnlitMaterial, kUnlitMaterial},
     {"Viewpoint", K::Other, kViewpoint},
@@ -298,7 +309,8 @@ bool shapesTheScene(const NodeDef& def, std::string_view field) {
         {NodeKind::Extrusion, "orientation"}, {NodeKind::Extrusion, "scale"}, {NodeKind::Extrusion, "spine"},
     };
     if (isTriangleSet(def.kind))
-        return field == "coord" || field == "index" || field == "color" || field == "colorPerVertex" || field == "ccw";
+        return field == "coord" || field == "index" || field == "fanCount" || field == "stripCount" ||
+               field == "color" || field == "colorPerVertex" || field == "ccw";
     return std::any_of(std::begin(kRead), std::end(kRead),
                        [&](const Read& r) { return r.kind == def.kind && r.field == field; });
 }

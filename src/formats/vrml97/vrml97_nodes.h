@@ -23,7 +23,8 @@ enum class NodeKind : std::uint8_t {
     PhysicalMaterial, UnlitMaterial,
     IndexedFaceSet, Box, Sphere, Cone, Cylinder, ElevationGrid, Extrusion,
     // X3D's triangle and quad sets
-    IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, IndexedQuadSet, QuadSet,
+    IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, TriangleFanSet, TriangleStripSet,
+    IndexedQuadSet, QuadSet,
     IndexedLineSet, PointSet, Text,
     Script
 };
