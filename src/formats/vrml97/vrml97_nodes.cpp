@@ -154,7 +154,9 @@ constexpr FieldDef kTransform[] = {{"center", T::SFVec3f}, {"children", T::MFNod
     {"rotation", T::SFRotation}, {"scale", T::SFVec3f}, {"scaleOrientation", T::SFRotation},
     {"translation", T::SFVec3f}, {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kViewpoint[] = {{"fieldOfView", T::SFFloat}, {"jump", T::SFBool},
-    {"orientation", T::SFRotation}, {"position", T::SFVec3f}, {"description", T::SFString}};
+    {"orientation", T::SFRotation}, {"position", T::SFVec3f}, {"description", T::SFString},
+    // X3D's, which its exporters write
+    {"centerOfRotation", T::SFVec3f}, {"retainUserOffsets", T::SFBool}};
 constexpr FieldDef kVisibilitySensor[] = {{"center", T::SFVec3f}, {"enabled", T::SFBool},
     {"size", T::SFVec3f}};
 constexpr FieldDef kWorldInfo[] = {{"info", T::MFString}, {"title", T::SFString}};
