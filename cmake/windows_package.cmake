@@ -15,7 +15,8 @@ set(_wrml_licences
   "CLI11|/usr/share/doc/libcli11-dev/copyright|CLI11"
   "GCC runtime (libstdc++, libgcc)|/usr/share/doc/gcc-mingw-w64-base/copyright|GCC-runtime-libstdc-libgcc"
   "mingw-w64 runtime and winpthreads|/usr/share/doc/mingw-w64-x86-64-dev/copyright|mingw-w64-runtime-and-winpthreads"
-  "meshoptimizer 0.18, Debian's copyright file|${WRML_WINDOWS_SDK}/licences/meshoptimizer.txt|meshoptimizer")
+  "meshoptimizer 0.18, Debian's copyright file|${WRML_WINDOWS_SDK}/licences/meshoptimizer.txt|meshoptimizer"
+  "pugixml 1.13, Debian's copyright file|${WRML_WINDOWS_SDK}/licences/pugixml.txt|pugixml")
 set(_wrml_licence_intro "wrml2lumivex.exe holds these libraries; each one's licence is in this folder.")
 set(_wrml_package wrml2lumivex)
 if(TARGET wrmltolumivex)

@@ -18,7 +18,8 @@ top=${zip%.zip}
 listing=$(cmake -E tar tf "$zip")
 for entry in "$top/wrml2lumivex.exe" "$top/README.md" "$top/licences/README.txt" "$top/licences/zlib.txt" \
              "$top/licences/CLI11.txt" "$top/licences/GCC-runtime-libstdc-libgcc.txt" \
-             "$top/licences/mingw-w64-runtime-and-winpthreads.txt" "$top/licences/meshoptimizer.txt"; do
+             "$top/licences/mingw-w64-runtime-and-winpthreads.txt" "$top/licences/meshoptimizer.txt" \
+             "$top/licences/pugixml.txt"; do
   printf '%s\n' "$listing" | grep -qx "$entry" || { echo "$zip lacks $entry:"; printf '%s\n' "$listing"; exit 1; }
 done
 

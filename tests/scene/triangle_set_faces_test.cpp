@@ -27,6 +27,16 @@ TEST(TriangleSetFaces, FansAndStripsEndAtMinusOneAndStripsAlternate) {
               (List{7, -1, 2, 3, 4, -1, 4, 3, 5, -1}));
 }
 
+TEST(TriangleSetFaces, FansAndStripsWithoutAnIndexTakeTheirCountsOfPoints) {
+    // The counts stand where an index would: fans of 4 and 3 points, then a count past the points.
+    EXPECT_EQ(facesOf(NodeKind::TriangleFanSet, {4, 3, 5}, 8),
+              (List{7, -1, 0, 1, 2, -1, 0, 2, 3, -1, 4, 5, 6, -1}));
+    EXPECT_EQ(facesOf(NodeKind::TriangleStripSet, {5, 2, 3}, 10),
+              (List{7, -1, 0, 1, 2, -1, 2, 1, 3, -1, 2, 3, 4, -1, 7, 8, 9, -1}));
+    // Counts of nothing or less take no points.
+    EXPECT_EQ(facesOf(NodeKind::TriangleFanSet, {0, -3, 3}, 3), (List{7, -1, 0, 1, 2, -1}));
+}
+
 TEST(TriangleSetFaces, TrianglesAndQuadsTakeWholeGroupsOfCorners) {
     EXPECT_EQ(facesOf(NodeKind::IndexedQuadSet, {0, 1, 2, 3, 4, 5}, 6), (List{7, -1, 0, 1, 2, 3, -1}));
     EXPECT_EQ(facesOf(NodeKind::IndexedTriangleSet, {5, 4, 3, 2}, 6), (List{7, -1, 5, 4, 3, -1}));

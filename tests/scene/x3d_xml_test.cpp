@@ -208,6 +208,37 @@ TEST(X3dXml, X3d4MaterialsGiveTheColourInBothEncodings) {
     }
 }
 
+TEST(X3dXml, FanAndStripSetsWithoutAnIndexInBothEncodings) {
+    const auto xml = readXml("<Shape><TriangleFanSet fanCount=\"4\"><Coordinate point=\"0 0 0, 1 0 0, 1 1 0, 0 1 0\"/>"
+                             "</TriangleFanSet></Shape>\n<Shape><TriangleStripSet stripCount=\"4\">"
+                             "<Coordinate point=\"0 0 1, 1 0 1, 0 1 1, 1 1 1\"/></TriangleStripSet></Shape>\n");
+    const auto classic = readBoth("#X3D V3.3 utf8\nPROFILE Interchange\n"
+                                  "Shape { geometry TriangleFanSet { fanCount 4 coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } } }\n"
+                                  "Shape { geometry TriangleStripSet { stripCount [ 4 ] coord Coordinate { point [ 0 0 1, 1 0 1, 0 1 1, 1 1 1 ] } } }\n");
+    ASSERT_EQ(xml.objects.size(), 2u) << joined(xml.warnings);
+    for (const auto& o : xml.objects) {
+        EXPECT_EQ(o.triangles.size(), 2u);
+        EXPECT_GT(test::signedAreaXY2(o), 0); // both wound counter-clockwise seen from +Z
+    }
+    EXPECT_EQ(classic.script, xml.script);
+    EXPECT_EQ(joined(xml.warnings) + joined(classic.warnings), "");
+}
+
+TEST(X3dXml, ColoursWithAlphaColourFacesInBothEncodings) {
+    const auto xml = readXml("<Shape><IndexedFaceSet colorPerVertex=\"false\" coordIndex=\"0 1 2 -1 0 2 3 -1\" "
+                             "colorIndex=\"1 0\"><Coordinate point=\"0 0 0, 1 0 0, 1 1 0, 0 1 0\"/>"
+                             "<ColorRGBA color=\"1 0 0 0.5, 0 0 1 1\"/></IndexedFaceSet></Shape>\n");
+    const auto classic = readBoth("#X3D V3.3 utf8\nPROFILE Interchange\nShape { geometry IndexedFaceSet {\n"
+                                  "  colorPerVertex FALSE coordIndex [ 0 1 2 -1 0 2 3 -1 ] colorIndex [ 1 0 ]\n"
+                                  "  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                                  "  color ColorRGBA { color [ 1 0 0 0.5, 0 0 1 1 ] } } }\n");
+    ASSERT_EQ(xml.objects.size(), 2u) << joined(xml.warnings);
+    EXPECT_EQ(xml.objects[0].colour, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(xml.objects[1].colour, (std::array<float, 3>{1, 0, 0}));
+    EXPECT_EQ(classic.script, xml.script);
+    EXPECT_EQ(joined(xml.warnings) + joined(classic.warnings), "");
+}
+
 TEST(X3dXml, InlinesReachAcrossEncodingsAndTheirLoopsAreCut) {
     TempFolder dir;
     dir.write("part.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 1 0 0, 1 1 0, 1 0 1 ] } coordIndex [ 0 1 2 ] } }\n");

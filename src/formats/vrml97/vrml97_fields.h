@@ -7,6 +7,7 @@
 #include "formats/vrml97/vrml97_scene.h"
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,11 +26,15 @@ struct BoundField {
 inline constexpr float kExtrusionSpine[6] = {0, 0, 0, 0, 1, 0};
 inline constexpr float kExtrusionCrossSection[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
 
-inline bool isIndexedSet(NodeKind kind) { return kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet; }
+inline bool isIndexedSet(NodeKind kind) {
+    return kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet && kind != NodeKind::TriangleFanSet &&
+           kind != NodeKind::TriangleStripSet;
+}
 
 /// Appends the faces (each ended by -1) that X3D's triangle, fan, strip or
 /// quad set of `kind` makes of its corners: `index`, or the `pointCount`
-/// points in turn for a set without one.
+/// points in turn for a set without one; for a fan or strip set without an
+/// index, `index` holds its fanCount or stripCount.
 void appendTriangleSetFaces(NodeKind kind, std::span<const std::int32_t> index, std::size_t pointCount,
                             std::vector<std::int32_t>& faces);
 
@@ -93,18 +98,31 @@ class Vrml97FieldReads {
         if (!coord || coord->def->kind != NodeKind::Coordinate) return std::nullopt;
         return floatList(coord, env, "point");
     }
-    /// The colours of a node's Color node; none without one.
+    /// The colours of a node's Color (or ColorRGBA) node, three numbers each;
+    /// none without one.
     std::span<const float> colourList(const Node* node, const Env* env) {
         const Node* colour = nodeField(node, env, "color");
         if (!colour || colour->def->kind != NodeKind::Color) return {};
-        return floatList(colour, env, "color");
+        const std::span<const float> listed = floatList(colour, env, "color");
+        if (colour->def->name != "ColorRGBA") return listed;
+        // No statement of the script takes an alpha.
+        std::vector<float>& rgb = withoutAlpha_.emplace_back();
+        rgb.reserve(listed.size() / 4 * 3);
+        for (std::size_t i = 0; i + 4 <= listed.size(); i += 4) rgb.insert(rgb.end(), &listed[i], &listed[i + 3]);
+        return rgb;
     }
     std::span<const std::int32_t> triangleSetIndex(const Node* set, const Env* env) {
-        return isIndexedSet(set->def->kind) ? intList(set, env, "index") : std::span<const std::int32_t>();
+        switch (set->def->kind) {
+        case NodeKind::TriangleFanSet: return intList(set, env, "fanCount");
+        case NodeKind::TriangleStripSet: return intList(set, env, "stripCount");
+        default: return isIndexedSet(set->def->kind) ? intList(set, env, "index") : std::span<const std::int32_t>();
+        }
     }
 
   private:
     Walk& walk() { return static_cast<Walk&>(*this); }
+
+    std::deque<std::vector<float>> withoutAlpha_; // ColorRGBA's colours as the walk uses them
 };
 
 } // namespace wrml::scene

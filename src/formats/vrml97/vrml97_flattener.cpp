@@ -233,6 +233,8 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
         case NodeKind::TriangleSet:
         case NodeKind::IndexedTriangleFanSet:
         case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::TriangleFanSet:
+        case NodeKind::TriangleStripSet:
         case NodeKind::IndexedQuadSet:
         case NodeKind::QuadSet:
             ccw = boolField(geometry, gEnv, "ccw", true);

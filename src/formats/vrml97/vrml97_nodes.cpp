@@ -28,6 +28,7 @@ constexpr FieldDef kBox[] = {{"size", T::SFVec3f}};
 constexpr FieldDef kCollision[] = {{"children", T::MFNode}, {"collide", T::SFBool},
     {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}, {"proxy", T::SFNode}};
 constexpr FieldDef kColor[] = {{"color", T::MFColor}};
+constexpr FieldDef kColorRGBA[] = {{"color", T::MFColorRGBA}};
 constexpr FieldDef kColorInterpolator[] = {{"key", T::MFFloat}, {"keyValue", T::MFColor}};
 constexpr FieldDef kCone[] = {{"bottomRadius", T::SFFloat}, {"height", T::SFFloat},
     {"side", T::SFBool}, {"bottom", T::SFBool}};
@@ -75,6 +76,15 @@ constexpr FieldDef kIndexedTriangles[] = {{"color", T::SFNode}, {"coord", T::SFN
 constexpr FieldDef kTriangles[] = {{"color", T::SFNode}, {"coord", T::SFNode},
     {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
     {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool}};
+// The same without an index: runs of points, as many as each count says.
+constexpr FieldDef kTriangleFans[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"fanCount", T::MFInt32}};
+constexpr FieldDef kTriangleStrips[] = {{"color", T::SFNode}, {"coord", T::SFNode},
+    {"normal", T::SFNode}, {"texCoord", T::SFNode}, {"ccw", T::SFBool},
+    {"colorPerVertex", T::SFBool}, {"normalPerVertex", T::SFBool}, {"solid", T::SFBool},
+    {"stripCount", T::MFInt32}};
 constexpr FieldDef kInline[] = {{"url", T::MFString}, {"bboxCenter", T::SFVec3f},
     {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kLOD[] = {{"level", T::MFNode}, {"center", T::SFVec3f},
@@ -144,7 +154,9 @@ constexpr FieldDef kTransform[] = {{"center", T::SFVec3f}, {"children", T::MFNod
     {"rotation", T::SFRotation}, {"scale", T::SFVec3f}, {"scaleOrientation", T::SFRotation},
     {"translation", T::SFVec3f}, {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kViewpoint[] = {{"fieldOfView", T::SFFloat}, {"jump", T::SFBool},
-    {"orientation", T::SFRotation}, {"position", T::SFVec3f}, {"description", T::SFString}};
+    {"orientation", T::SFRotation}, {"position", T::SFVec3f}, {"description", T::SFString},
+    // X3D's, which its exporters write
+    {"centerOfRotation", T::SFVec3f}, {"retainUserOffsets", T::SFBool}};
 constexpr FieldDef kVisibilitySensor[] = {{"center", T::SFVec3f}, {"enabled", T::SFBool},
     {"size", T::SFVec3f}};
 constexpr FieldDef kWorldInfo[] = {{"info", T::MFString}, {"title", T::SFString}};
@@ -162,6 +174,7 @@ constexpr NodeDef kNodes[] = {
     {"Collision", K::Collision, kCollision},
     {"Color", K::Color, kColor},
     {"ColorInterpolator", K::Other, kColorInterpolator},
+    {"ColorRGBA", K::Color, kColorRGBA},
     {"Cone", K::Cone, kCone},
     {"Coordinate", K::Coordinate, kCoordinate},
     {"CoordinateDouble", K::Coordinate, kCoordinate},
@@ -212,7 +225,9 @@ constexpr NodeDef kNodes[] = {
     {"TimeSensor", K::Other, kTimeSensor},
     {"TouchSensor", K::Other, kTouchSensor},
     {"Transform", K::Transform, kTransform},
+    {"TriangleFanSet", K::TriangleFanSet, kTriangleFans},
     {"TriangleSet", K::TriangleSet, kTriangles},
+    {"TriangleStripSet", K::TriangleStripSet, kTriangleStrips},
     {"TwoSidedMaterial", K::Material, kTwoSidedMaterial},
     {"UnlitMaterial", K::UnlitMaterial, kUnlitMaterial},
     {"Viewpoint", K::Other, kViewpoint},
@@ -227,10 +242,10 @@ struct TypeName {
     FieldType type;
 };
 constexpr TypeName kTypeNames[] = {
-    {"SFBool", T::SFBool}, {"SFColor", T::SFColor}, {"SFFloat", T::SFFloat},
+    {"SFBool", T::SFBool}, {"SFColor", T::SFColor}, {"SFColorRGBA", T::SFColorRGBA}, {"SFFloat", T::SFFloat},
     {"SFImage", T::SFImage}, {"SFInt32", T::SFInt32}, {"SFNode", T::SFNode},
     {"SFRotation", T::SFRotation}, {"SFString", T::SFString}, {"SFTime", T::SFTime},
-    {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor},
+    {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor}, {"MFColorRGBA", T::MFColorRGBA},
     {"MFFloat", T::MFFloat}, {"MFInt32", T::MFInt32}, {"MFNode", T::MFNode},
     {"MFRotation", T::MFRotation}, {"MFString", T::MFString}, {"MFTime", T::MFTime},
     {"MFVec2f", T::MFVec2f}, {"MFVec3f", T::MFVec3f}};
@@ -254,7 +269,7 @@ int floatsPerValue(FieldType type) {
     case T::SFFloat: case T::SFTime: case T::MFFloat: case T::MFTime: return 1;
     case T::SFVec2f: case T::MFVec2f: return 2;
     case T::SFVec3f: case T::SFColor: case T::MFVec3f: case T::MFColor: return 3;
-    case T::SFRotation: case T::MFRotation: return 4;
+    case T::SFRotation: case T::MFRotation: case T::SFColorRGBA: case T::MFColorRGBA: return 4;
     default: return 0;
     }
 }
@@ -296,7 +311,8 @@ bool shapesTheScene(const NodeDef& def, std::string_view field) {
         {NodeKind::Extrusion, "orientation"}, {NodeKind::Extrusion, "scale"}, {NodeKind::Extrusion, "spine"},
     };
     if (isTriangleSet(def.kind))
-        return field == "coord" || field == "index" || field == "color" || field == "colorPerVertex" || field == "ccw";
+        return field == "coord" || field == "index" || field == "fanCount" || field == "stripCount" ||
+               field == "color" || field == "colorPerVertex" || field == "ccw";
     return std::any_of(std::begin(kRead), std::end(kRead),
                        [&](const Read& r) { return r.kind == def.kind && r.field == field; });
 }

@@ -10,8 +10,8 @@
 namespace wrml::scene {
 
 enum class FieldType : std::uint8_t {
-    SFBool, SFColor, SFFloat, SFImage, SFInt32, SFNode, SFRotation, SFString, SFTime, SFVec2f,
-    SFVec3f, MFColor, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f
+    SFBool, SFColor, SFColorRGBA, SFFloat, SFImage, SFInt32, SFNode, SFRotation, SFString, SFTime, SFVec2f,
+    SFVec3f, MFColor, MFColorRGBA, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f
 };
 
 /// What the scene flattening does with a node type.
@@ -23,7 +23,8 @@ enum class NodeKind : std::uint8_t {
     PhysicalMaterial, UnlitMaterial,
     IndexedFaceSet, Box, Sphere, Cone, Cylinder, ElevationGrid, Extrusion,
     // X3D's triangle and quad sets
-    IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, IndexedQuadSet, QuadSet,
+    IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, TriangleFanSet, TriangleStripSet,
+    IndexedQuadSet, QuadSet,
     IndexedLineSet, PointSet, Text,
     Script
 };

@@ -239,6 +239,8 @@ class Counter97 : Vrml97FieldReads<Counter97, Bindings> {
         case NodeKind::TriangleSet:
         case NodeKind::IndexedTriangleFanSet:
         case NodeKind::IndexedTriangleStripSet:
+        case NodeKind::TriangleFanSet:
+        case NodeKind::TriangleStripSet:
         case NodeKind::IndexedQuadSet:
         case NodeKind::QuadSet: return triangleSet(g, env);
         case NodeKind::Box: return flat(kBoxTriangles);
