@@ -154,6 +154,11 @@ def distances_to(points, v, f, chunk=4_000_000):
     triangle in float, which near long, thin triangles may be a neighbour of
     the right one and off by 3e-4 of its length; so the distance is taken in
     double precision to every triangle sharing a corner with the one found."""
+    # The right triangle is often in the next object, which has its own copy
+    # of the corner: neighbours are found by position (unwelded, 0.06-0.08 %
+    # of the diagonal was measured between a full model and itself).
+    v, at = np.unique(v, axis=0, return_inverse=True)
+    f = at.reshape(-1)[f]
     # Open3D (Debian's build keeps Eigen's assertions) aborts on triangles
     # without area; they hold no surface to be near.
     cross = np.cross(v[f[:, 1]] - v[f[:, 0]], v[f[:, 2]] - v[f[:, 0]])
