@@ -63,10 +63,21 @@ std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t i) {
 
 } // namespace
 
-std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObject>& objects, bool join) {
+std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObject>& objects, Join join) {
     std::vector<std::size_t> parent(objects.size());
     std::iota(parent.begin(), parent.end(), 0);
-    if (join && objects.size() > 1) {
+    if (join != Join::None && objects.size() > 1) {
+        // With SameLook, a position is one of each look: its key holds the look.
+        std::vector<std::uint32_t> look(objects.size(), 0);
+        if (join == Join::SameLook) {
+            std::vector<std::size_t> firsts;
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                std::size_t l = 0;
+                while (l < firsts.size() && !objects[firsts[l]].sameLook(objects[i])) ++l;
+                if (l == firsts.size()) firsts.push_back(i);
+                look[i] = static_cast<std::uint32_t>(l);
+            }
+        }
         const std::vector<bool> candidate = mayTouch(objects);
         std::size_t vertices = 0;
         for (std::size_t i = 0; i < objects.size(); ++i)
@@ -90,7 +101,7 @@ std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObjec
                     if (!candidate[i]) continue;
                     const std::vector<float>& p = objects[i].positions;
                     for (std::size_t v = 0; v < p.size(); v += 3) {
-                        const std::uint64_t h = hashOf(&p[v]);
+                        const std::uint64_t h = hashOf(&p[v]) ^ (look[i] * 0xD6E8FEB86659FD93ull);
                         if (h % kShards != shard) continue;
                         std::size_t slot = (h / kShards) & (slots - 1);
                         for (;;) {
@@ -100,7 +111,7 @@ std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObjec
                                 at.object = static_cast<std::uint32_t>(i);
                                 break;
                             }
-                            if (std::memcmp(at.bits, &p[v], sizeof at.bits) == 0) {
+                            if (look[at.object] == look[i] && std::memcmp(at.bits, &p[v], sizeof at.bits) == 0) {
                                 const std::pair<std::uint32_t, std::uint32_t> pair{at.object, static_cast<std::uint32_t>(i)};
                                 if (found.empty() || found.back() != pair) found.push_back(pair);
                                 break;

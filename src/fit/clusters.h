@@ -23,10 +23,15 @@ struct Cluster {
     const FitObject& mesh() const { return lone ? *lone : joined; }
 };
 
-/// The objects that touch, directly or through others; each group ascending,
-/// the groups in the order of their first object. With `join` false, one
-/// object each.
-std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObject>& objects, bool join);
+enum class Join {
+    None,     // each object alone
+    SameLook, // objects of the same look that touch
+    All,      // objects that touch
+};
+
+/// The objects that touch, directly or through others, as `join` says; each
+/// group ascending, the groups in the order of their first object.
+std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObject>& objects, Join join);
 
 /// The members' meshes as one (colour and the rest from the first); a lone
 /// object is not copied, and `objects` must outlive the cluster.

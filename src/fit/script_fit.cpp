@@ -144,8 +144,8 @@ constexpr int kAreaRounds = 3;
 
 class Fitter {
   public:
-    // With `join`, objects that touch are simplified together (fit/clusters.h).
-    Fitter(const std::vector<FitObject>& objects, bool join, TaskProgress* task) : source_(objects) {
+    // Objects that touch are simplified together, as `join` says (fit/clusters.h).
+    Fitter(const std::vector<FitObject>& objects, fit::Join join, TaskProgress* task) : source_(objects) {
         objectLooks_ = looksOf(objects, lookCount_);
         std::vector<std::size_t> members(lookCount_);
         for (const std::size_t l : objectLooks_) ++members[l];
@@ -246,6 +246,13 @@ class Fitter {
     }
 
     std::size_t unitCount() const { return units_.size(); }
+    // Some unit holds objects of more than one look.
+    bool mixesLooks() const {
+        for (const fit::Cluster& c : units_)
+            for (const std::size_t m : c.members)
+                if (objectLooks_[m] != looks_[&c - units_.data()]) return true;
+        return false;
+    }
     const FitObject& unit(std::size_t u) const { return units_[u].mesh(); }
     const LodChain& chain(std::size_t u) const { return chains_[u]; }
 
@@ -549,22 +556,34 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
     bool merged = canMerge && fixedRows > maxRows / 4;
     if (merged) objects = mergedByLook(std::move(objects));
     std::optional<Plan> plan;
-    std::optional<Fitter> fitter;
-    const auto attempt = [&](bool join) {
+    std::unique_ptr<Fitter> fitter;
+    const auto attempt = [&](fit::Join join) {
         fitter.reset();
-        fitter.emplace(objects, join, task);
+        fitter = std::make_unique<Fitter>(objects, join, task);
         plan = fitter->fit(maxRows, task);
     };
-    attempt(true);
+    // Where a colour loses its area in a cluster of colours, the error cannot
+    // be moved away from it: clusters of one colour each, if that does better.
+    const auto touching = [&] {
+        attempt(fit::Join::All);
+        if (!plan || plan->worstArea >= kAreaKept || !fitter->mixesLooks()) return;
+        std::optional<Plan> joined = std::move(plan);
+        std::unique_ptr<Fitter> joinedFitter = std::move(fitter);
+        attempt(fit::Join::SameLook);
+        if (plan && plan->worstArea > joined->worstArea) return;
+        fitter = std::move(joinedFitter);
+        plan = std::move(joined);
+    };
+    touching();
     if (!plan && !merged && canMerge) {
         merged = true;
         fitter.reset();
         objects = mergedByLook(std::move(objects));
-        attempt(true);
+        touching();
     }
     // Corners where three objects meet hold a cluster where it must give
     // more: each object alone, with the sloppy simplifier where it stalls.
-    if (!plan) attempt(false);
+    if (!plan) attempt(fit::Join::None);
     if (!plan) plan = largestTriangles(objects, *fitter, maxRows);
     plan->kept = fitter->byObject(*plan);
     writePlan(objects, *plan, smoothFaces, sink);
