@@ -353,6 +353,17 @@ def pct(x):
     return f"{100 * x:.4f} %"
 
 
+# Below this share of the diagonal (the table's last digit) both are the
+# full surface, as far as the measure can tell: their ratio is noise.
+UNSEEN = 1e-6
+
+
+def ratio(ours, theirs):
+    if ours < UNSEEN and theirs < UNSEEN:
+        return 1.0
+    return ours / theirs if theirs > 0 else math.inf
+
+
 def print_table(results):
     print()
     print(f"| model | rows full → fitted | triangles full → ours (MeshLab's) | ours Hausdorff / RMS "
@@ -362,8 +373,7 @@ def print_table(results):
     misses = []
     for r in results:
         (oh, orms), (mh, mrms) = r["ours"], r["meshlab"]
-        rh = oh / mh if mh > 0 else math.inf
-        rr = orms / mrms if mrms > 0 else math.inf
+        rh, rr = ratio(oh, mh), ratio(orms, mrms)
         marks = []
         if rh > WORSE_FACTOR or rr > WORSE_FACTOR:
             marks.append(f"**worse than {WORSE_FACTOR}× MeshLab**")
