@@ -353,9 +353,10 @@ def pct(x):
     return f"{100 * x:.4f} %"
 
 
-# Below this share of the diagonal (the table's last digit) both are the
-# full surface, as far as the measure can tell: their ratio is noise.
-UNSEEN = 1e-6
+# Below this share of the diagonal (about a float's rounding of the
+# positions) both are the full surface, as far as the measure can tell:
+# their ratio is noise.
+UNSEEN = 1e-7
 
 
 def ratio(ours, theirs):
