@@ -200,10 +200,20 @@ class Fitter {
         double scale = 1; // actual rows of geometry over estimated, as last seen
         int areaRounds = 0;
         const std::vector<double> evenShares = lookShare_;
+        // The least error that fitted and the most that did not, with the shares as they are.
+        double fitted = std::numeric_limits<double>::infinity(), over = 0;
         for (int round = 0; round < 12; ++round) {
-            const double error = errorFor(budget, scale);
+            double error = errorFor(budget, scale);
+            // The estimate swings around the budget (a large cluster's count
+            // is only guessed between its levels): halve the gap seen.
+            if (over > 0 && fitted < std::numeric_limits<double>::infinity() && !(error > over && error < fitted)) {
+                if (fitted < over * 1.0001) break;
+                error = std::sqrt(over * fitted);
+            }
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
+            if (fits) fitted = std::min(fitted, error);
+            else over = std::max(over, error);
             const bool adjusting = areaRounds < kAreaRounds;
             plan.worstArea = keepAreas(plan, adjusting);
             const bool areasKept = plan.worstArea >= kAreaKept;
@@ -213,11 +223,15 @@ class Fitter {
                 // Sparing some colours left no fit at all: one error for all again.
                 lookShare_ = evenShares;
                 areaRounds = kAreaRounds;
+                fitted = std::numeric_limits<double>::infinity();
+                over = 0;
                 continue;
             }
             // A colour lost much of its area: its objects get less of the error, and the rest more.
             if (!areasKept && adjusting) {
                 ++areaRounds;
+                fitted = std::numeric_limits<double>::infinity();
+                over = 0;
                 continue;
             }
             // Counts move in steps, so the rows may swing around the budget: near is enough.
