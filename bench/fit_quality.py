@@ -315,6 +315,16 @@ def measure_model(args, model, full_text, work, budget):
     floor = distances_to(full_samples, fv, ff).max() / diagonal
     ours = surface_distance((fv, ff), full_samples, fitted.merged(), args.samples, args.seed, diagonal)
 
+    merged = None
+    if args.merged_reference:
+        src, dst = os.path.join(work, "reference_in.txt"), os.path.join(work, "reference_out.txt")
+        with open(src, "w", encoding="utf-8", newline="") as out:
+            out.write(full_text)
+        run([args.merged_reference, src, str(fitted.triangles()), dst], "fit_merged_reference")
+        with open(dst, encoding="utf-8", newline="") as f:
+            merged = surface_distance((fv, ff), full_samples, Script(f.read()).merged(), args.samples, args.seed,
+                                      diagonal)
+
     t0 = time.monotonic()
     mv, mf = meshlab_decimate(work, fv, ff, fitted.triangles())
     meshlab_seconds = time.monotonic() - t0
@@ -336,6 +346,7 @@ def measure_model(args, model, full_text, work, budget):
         "triangles": (full.triangles(), fitted.triangles(), len(mf)),
         "ours": ours,
         "meshlab": theirs,
+        "merged": merged,
         "meshlab_seconds": meshlab_seconds,
         "worst_area": worst,
         "worst_colour": worst_colour,
@@ -368,9 +379,9 @@ def ratio(ours, theirs):
 def print_table(results):
     print()
     print(f"| model | rows full → fitted | triangles full → ours (MeshLab's) | ours Hausdorff / RMS "
-          f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | worst colour area | colours kept "
-          f"| reported deviation | Hausdorff within it |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | meshoptimizer alone, all merged: Hausdorff / RMS "
+          f"| worst colour area | colours kept | reported deviation | Hausdorff within it |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     misses = []
     for r in results:
         (oh, orms), (mh, mrms) = r["ours"], r["meshlab"]
@@ -398,6 +409,7 @@ def print_table(results):
             f"| {r['name']} | {r['rows'][0]} → {r['rows'][1]} "
             f"| {r['triangles'][0]} → {r['triangles'][1]} ({r['triangles'][2]}) "
             f"| {pct(oh)} / {pct(orms)} | {pct(mh)} / {pct(mrms)} | {rh:.2f} / {rr:.2f} "
+            f"| {'—' if r['merged'] is None else pct(r['merged'][0]) + ' / ' + pct(r['merged'][1])} "
             f"| {r['worst_area']:.3f} {r['worst_colour']} | {kept}/{total} "
             f"| {'none printed' if dev is None else pct(dev)} | {within} |"
         )
@@ -426,6 +438,8 @@ def main():
     ap.add_argument("--smaller-from", type=int, default=0,
                     help="also fit models of this many rows up to --min-rows, to --smaller-fraction of their rows")
     ap.add_argument("--smaller-fraction", type=float, default=0.5)
+    ap.add_argument("--merged-reference",
+                    help="bench/fit_merged_reference: also measure meshoptimizer alone on the model merged into one mesh")
     ap.add_argument("models", nargs="+")
     args = ap.parse_args()
 
