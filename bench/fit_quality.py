@@ -154,6 +154,11 @@ def distances_to(points, v, f, chunk=4_000_000):
     triangle in float, which near long, thin triangles may be a neighbour of
     the right one and off by 3e-4 of its length; so the distance is taken in
     double precision to every triangle sharing a corner with the one found."""
+    # The right triangle is often in the next object, which has its own copy
+    # of the corner: neighbours are found by position (unwelded, 0.06-0.08 %
+    # of the diagonal was measured between a full model and itself).
+    v, at = np.unique(v, axis=0, return_inverse=True)
+    f = at.reshape(-1)[f]
     # Open3D (Debian's build keeps Eigen's assertions) aborts on triangles
     # without area; they hold no surface to be near.
     cross = np.cross(v[f[:, 1]] - v[f[:, 0]], v[f[:, 2]] - v[f[:, 0]])
@@ -310,6 +315,16 @@ def measure_model(args, model, full_text, work, budget):
     floor = distances_to(full_samples, fv, ff).max() / diagonal
     ours = surface_distance((fv, ff), full_samples, fitted.merged(), args.samples, args.seed, diagonal)
 
+    merged = None
+    if args.merged_reference:
+        src, dst = os.path.join(work, "reference_in.txt"), os.path.join(work, "reference_out.txt")
+        with open(src, "w", encoding="utf-8", newline="") as out:
+            out.write(full_text)
+        run([args.merged_reference, src, str(fitted.triangles()), dst], "fit_merged_reference")
+        with open(dst, encoding="utf-8", newline="") as f:
+            merged = surface_distance((fv, ff), full_samples, Script(f.read()).merged(), args.samples, args.seed,
+                                      diagonal)
+
     t0 = time.monotonic()
     mv, mf = meshlab_decimate(work, fv, ff, fitted.triangles())
     meshlab_seconds = time.monotonic() - t0
@@ -331,6 +346,7 @@ def measure_model(args, model, full_text, work, budget):
         "triangles": (full.triangles(), fitted.triangles(), len(mf)),
         "ours": ours,
         "meshlab": theirs,
+        "merged": merged,
         "meshlab_seconds": meshlab_seconds,
         "worst_area": worst,
         "worst_colour": worst_colour,
@@ -348,17 +364,28 @@ def pct(x):
     return f"{100 * x:.4f} %"
 
 
+# Below this share of the diagonal (about a float's rounding of the
+# positions) both are the full surface, as far as the measure can tell:
+# their ratio is noise.
+UNSEEN = 1e-7
+
+
+def ratio(ours, theirs):
+    if ours < UNSEEN and theirs < UNSEEN:
+        return 1.0
+    return ours / theirs if theirs > 0 else math.inf
+
+
 def print_table(results):
     print()
     print(f"| model | rows full → fitted | triangles full → ours (MeshLab's) | ours Hausdorff / RMS "
-          f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | worst colour area | colours kept "
-          f"| reported deviation | Hausdorff within it |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          f"| MeshLab Hausdorff / RMS | ours ÷ MeshLab | meshoptimizer alone, all merged: Hausdorff / RMS "
+          f"| worst colour area | colours kept | reported deviation | Hausdorff within it |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     misses = []
     for r in results:
         (oh, orms), (mh, mrms) = r["ours"], r["meshlab"]
-        rh = oh / mh if mh > 0 else math.inf
-        rr = orms / mrms if mrms > 0 else math.inf
+        rh, rr = ratio(oh, mh), ratio(orms, mrms)
         marks = []
         if rh > WORSE_FACTOR or rr > WORSE_FACTOR:
             marks.append(f"**worse than {WORSE_FACTOR}× MeshLab**")
@@ -382,6 +409,7 @@ def print_table(results):
             f"| {r['name']} | {r['rows'][0]} → {r['rows'][1]} "
             f"| {r['triangles'][0]} → {r['triangles'][1]} ({r['triangles'][2]}) "
             f"| {pct(oh)} / {pct(orms)} | {pct(mh)} / {pct(mrms)} | {rh:.2f} / {rr:.2f} "
+            f"| {'—' if r['merged'] is None else pct(r['merged'][0]) + ' / ' + pct(r['merged'][1])} "
             f"| {r['worst_area']:.3f} {r['worst_colour']} | {kept}/{total} "
             f"| {'none printed' if dev is None else pct(dev)} | {within} |"
         )
@@ -410,6 +438,8 @@ def main():
     ap.add_argument("--smaller-from", type=int, default=0,
                     help="also fit models of this many rows up to --min-rows, to --smaller-fraction of their rows")
     ap.add_argument("--smaller-fraction", type=float, default=0.5)
+    ap.add_argument("--merged-reference",
+                    help="bench/fit_merged_reference: also measure meshoptimizer alone on the model merged into one mesh")
     ap.add_argument("models", nargs="+")
     args = ap.parse_args()
 

@@ -2,8 +2,10 @@
 # How close `wrml2lumivex --max-rows N` stays to the full model, next to
 # MeshLab's Quadric Edge Collapse Decimation to the same triangle count, on the
 # real models from Debian's packages that the scene tests fetch (those whose
-# plain script has 40 000 to 400 000 rows), and on any MODEL given. Prints a
-# Markdown table; bench/fit_quality.py has the measure. Exits non-zero only
+# plain script has 40 000 to 400 000 rows), and on any MODEL given, and
+# meshoptimizer alone on the model merged into one mesh (bench/
+# fit_merged_reference, where built). Prints a Markdown table;
+# bench/fit_quality.py has the measure. Exits non-zero only
 # when a program fails, not when a figure misses.
 # Models of 10 000 rows and more but under 40 000 get a table of their own,
 # each fitted to half its rows (WRML_FIT_SMALLER_FROM=0 leaves them out).
@@ -45,5 +47,8 @@ wrml_xvfb_pid=""
 trap '[ -n "$wrml_xvfb_pid" ] && kill "$wrml_xvfb_pid" 2>/dev/null' EXIT
 wrml_start_xvfb
 
+# meshoptimizer alone on the merged model, where this build has the tool.
+reference=()
+[ -x "$build/bench/fit_merged_reference" ] && reference=(--merged-reference "$build/bench/fit_merged_reference")
 "$python" "$root/bench/fit_quality.py" --cli "$cli" --reader "${WRML_FIT_READER:-scene}" --budget "$budget" \
-  --smaller-from "${WRML_FIT_SMALLER_FROM:-10000}" "${models[@]}"
+  --smaller-from "${WRML_FIT_SMALLER_FROM:-10000}" "${reference[@]}" "${models[@]}"

@@ -87,7 +87,7 @@ std::int64_t usedVertices(std::span<const std::uint32_t> indices, std::size_t ve
     return n;
 }
 
-LodChain buildChain(const FitObject& object) {
+LodChain buildChain(const FitObject& object, bool sloppyAllowed) {
     LodChain chain;
     chain.dropError = diagonalOf(object.positions);
     LodLevel whole;
@@ -111,6 +111,19 @@ LodChain buildChain(const FitObject& object) {
         const double stalled = small ? static_cast<double>(last.triangles) - 0.5
                                                               : kStalled * static_cast<double>(last.triangles);
         if (!sloppy && static_cast<double>(step.indices.size() / 3) > stalled) {
+            if (!sloppyAllowed) {
+                // Keep what the simplifier did get before it stalled.
+                const auto got = static_cast<std::int64_t>(step.indices.size() / 3);
+                if (got > 0 && got < last.triangles) {
+                    LodLevel level;
+                    level.error = std::max(chain.levels[fromLevel].error + step.error, last.error);
+                    level.triangles = got;
+                    level.vertices = usedVertices(step.indices, object.vertexCount());
+                    level.indices = std::move(step.indices);
+                    chain.levels.push_back(std::move(level));
+                }
+                break;
+            }
             sloppy = true;
             step = simplifyStep(object, from, target, true);
         }

@@ -27,8 +27,9 @@ struct LodChain {
 /// Simplifies by halves (the first step by quarters, as most of the time goes
 /// into taking in the whole object) down to one triangle or until neither
 /// simplifier gets further. Where the topology stops the simplifier short,
-/// the sloppy one takes over.
-LodChain buildChain(const FitObject& object);
+/// the sloppy one takes over, unless `sloppyAllowed` is false (it would join
+/// vertices of different objects of a cluster): then the chain ends there.
+LodChain buildChain(const FitObject& object, bool sloppyAllowed = true);
 
 /// A level's triangles as indices into the object's vertices.
 std::span<const std::uint32_t> indicesOf(const FitObject& object, const LodChain& chain, std::size_t level);

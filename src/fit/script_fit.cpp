@@ -1,5 +1,6 @@
 #include "fit/script_fit.h"
 
+#include "fit/clusters.h"
 #include "fit/fit_object.h"
 #include "fit/lod_chain.h"
 #include "fit/parallel_objects.h"
@@ -104,10 +105,10 @@ std::vector<FitObject> mergedByLook(std::vector<FitObject> objects) {
     return merged;
 }
 
-double areaOf(const std::vector<float>& p, const std::uint32_t* t) {
-    const float* a = &p[3 * t[0]];
-    const float* b = &p[3 * t[1]];
-    const float* c = &p[3 * t[2]];
+double areaOf(const std::vector<float>& p, const std::uint32_t* t, std::uint32_t offset = 0) {
+    const float* a = &p[3 * (t[0] + offset)];
+    const float* b = &p[3 * (t[1] + offset)];
+    const float* c = &p[3 * (t[2] + offset)];
     const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
     const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -143,28 +144,44 @@ constexpr int kAreaRounds = 3;
 
 class Fitter {
   public:
-    Fitter(const std::vector<FitObject>& objects, TaskProgress* task) : objects_(objects) {
-        looks_ = looksOf(objects, lookCount_);
+    // Objects that touch are simplified together, as `join` says (fit/clusters.h).
+    Fitter(const std::vector<FitObject>& objects, fit::Join join, TaskProgress* task) : source_(objects) {
+        objectLooks_ = looksOf(objects, lookCount_);
         std::vector<std::size_t> members(lookCount_);
-        for (const std::size_t l : looks_) ++members[l];
-        chains_.resize(objects.size());
+        for (const std::size_t l : objectLooks_) ++members[l];
+        for (std::vector<std::size_t>& group : fit::touchingObjects(objects, join))
+            units_.push_back(fit::clusterOf(objects, std::move(group)));
+        const std::size_t n = units_.size();
+        looks_.resize(n);
+        unitFixedRows_.assign(n, 0);
+        for (std::size_t u = 0; u < n; ++u) {
+            looks_[u] = objectLooks_[units_[u].members.front()];
+            for (const std::size_t m : units_[u].members) unitFixedRows_[u] += objects[m].fixedRows();
+        }
+        chains_.resize(n);
         if (task) task->begin(triangles());
         fit::forEachObject(
-            objects.size(), [&](std::size_t i) { chains_[i] = fit::buildChain(objects[i]); },
-            [&](std::size_t i) { return static_cast<std::int64_t>(objects[i].triangleCount()); }, task);
-        area_.resize(objects.size());
+            n, [&](std::size_t u) { chains_[u] = fit::buildChain(units_[u].mesh(), units_[u].members.size() == 1); },
+            [&](std::size_t u) { return static_cast<std::int64_t>(units_[u].mesh().triangleCount()); }, task);
+        area_.assign(n, 0);
+        memberArea_.resize(n);
         lookArea_.assign(lookCount_, 0);
         lookShare_.assign(lookCount_, 1);
         byArea_.resize(lookCount_);
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            area_[i] = areaOf(objects[i]);
-            lookArea_[looks_[i]] += area_[i];
-            byArea_[looks_[i]].push_back(i);
+        for (std::size_t u = 0; u < n; ++u) {
+            for (const std::size_t m : units_[u].members) {
+                const double a = areaOf(objects[m]);
+                memberArea_[u].push_back(a);
+                area_[u] += a;
+                lookArea_[objectLooks_[m]] += a;
+            }
+            byArea_[looks_[u]].push_back(u);
         }
         for (auto& members : byArea_)
             std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) { return area_[a] > area_[b]; });
-        mayDrop_.resize(objects.size());
-        for (std::size_t i = 0; i < objects.size(); ++i) mayDrop_[i] = members[looks_[i]] > 1;
+        // A cluster stays: only a lone object may go where others keep its colour.
+        mayDrop_.resize(n);
+        for (std::size_t u = 0; u < n; ++u) mayDrop_[u] = units_[u].members.size() == 1 && members[looks_[u]] > 1;
         for (const LodChain& c : chains_) highest_ = std::max(highest_, c.dropError);
         for (const LodChain& c : chains_)
             for (std::size_t k = 1; k < c.levels.size(); ++k)
@@ -183,10 +200,20 @@ class Fitter {
         double scale = 1; // actual rows of geometry over estimated, as last seen
         int areaRounds = 0;
         const std::vector<double> evenShares = lookShare_;
+        // The least error that fitted and the most that did not, with the shares as they are.
+        double fitted = std::numeric_limits<double>::infinity(), over = 0;
         for (int round = 0; round < 12; ++round) {
-            const double error = errorFor(budget, scale);
+            double error = errorFor(budget, scale);
+            // The estimate swings around the budget (a large cluster's count
+            // is only guessed between its levels): halve the gap seen.
+            if (over > 0 && fitted < std::numeric_limits<double>::infinity() && !(error > over && error < fitted)) {
+                if (fitted < over * 1.0001) break;
+                error = std::sqrt(over * fitted);
+            }
             Plan plan = realize(error, task);
             const bool fits = plan.fits(budget);
+            if (fits) fitted = std::min(fitted, error);
+            else over = std::max(over, error);
             const bool adjusting = areaRounds < kAreaRounds;
             plan.worstArea = keepAreas(plan, adjusting);
             const bool areasKept = plan.worstArea >= kAreaKept;
@@ -196,11 +223,15 @@ class Fitter {
                 // Sparing some colours left no fit at all: one error for all again.
                 lookShare_ = evenShares;
                 areaRounds = kAreaRounds;
+                fitted = std::numeric_limits<double>::infinity();
+                over = 0;
                 continue;
             }
             // A colour lost much of its area: its objects get less of the error, and the rest more.
             if (!areasKept && adjusting) {
                 ++areaRounds;
+                fitted = std::numeric_limits<double>::infinity();
+                over = 0;
                 continue;
             }
             // Counts move in steps, so the rows may swing around the budget: near is enough.
@@ -224,19 +255,38 @@ class Fitter {
 
     std::int64_t triangles() const {
         std::int64_t n = 0;
-        for (const FitObject& o : objects_) n += static_cast<std::int64_t>(o.triangleCount());
+        for (const fit::Cluster& c : units_) n += static_cast<std::int64_t>(c.mesh().triangleCount());
         return n;
     }
 
-    const LodChain& chain(std::size_t i) const { return chains_[i]; }
+    std::size_t unitCount() const { return units_.size(); }
+    // Some unit holds objects of more than one look.
+    bool mixesLooks() const {
+        for (const fit::Cluster& c : units_)
+            for (const std::size_t m : c.members)
+                if (objectLooks_[m] != looks_[&c - units_.data()]) return true;
+        return false;
+    }
+    const FitObject& unit(std::size_t u) const { return units_[u].mesh(); }
+    const LodChain& chain(std::size_t u) const { return chains_[u]; }
+
+    // What `plan` keeps of each object, into its own vertices.
+    std::vector<std::vector<std::uint32_t>> byObject(const Plan& plan) const {
+        std::vector<std::vector<std::uint32_t>> kept(source_.size());
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            std::vector<std::vector<std::uint32_t>> parts = fit::splitByMember(units_[u], plan.kept[u]);
+            for (std::size_t k = 0; k < parts.size(); ++k) kept[units_[u].members[k]] = std::move(parts[k]);
+        }
+        return kept;
+    }
 
   private:
     // Triangles each object keeps at `error`; every look keeps one object.
     std::vector<double> targets(double error) const {
-        std::vector<double> t(objects_.size());
+        std::vector<double> t(units_.size());
         std::vector<int> keepers(lookCount_, -1);
-        for (std::size_t i = 0; i < objects_.size(); ++i) {
-            t[i] = fit::trianglesAt(chains_[i], error * lookShare_[looks_[i]], mayDrop_[i]);
+        for (std::size_t i = 0; i < units_.size(); ++i) {
+            t[i] = fit::trianglesAt(chains_[i], error * shareOf(i), mayDrop_[i]);
             const int k = keepers[looks_[i]];
             if (t[i] > 0 || k < 0 || chains_[i].dropError > chains_[static_cast<std::size_t>(k)].dropError)
                 if (k < 0 || t[static_cast<std::size_t>(k)] == 0) keepers[looks_[i]] = static_cast<int>(i);
@@ -272,7 +322,7 @@ class Fitter {
         const std::vector<double> t = targets(error);
         double rows = fit::kGroupBlockRows;
         for (std::size_t i = 0; i < t.size(); ++i)
-            if (t[i] > 0) rows += static_cast<double>(objects_[i].fixedRows()) + scale * t[i] * (1 + fit::verticesPerTriangleAt(chains_[i], error));
+            if (t[i] > 0) rows += static_cast<double>(unitFixedRows_[i]) + scale * t[i] * (1 + fit::verticesPerTriangleAt(chains_[i], error));
         return rows;
     }
 
@@ -280,13 +330,23 @@ class Fitter {
     // the share of the error of those that keep less.
     double keepAreas(const Plan& plan, bool adjust) {
         std::vector<double> kept(lookCount_, 0);
-        for (std::size_t i = 0; i < objects_.size(); ++i) {
-            const std::vector<std::uint32_t>& k = plan.kept[i];
-            if (k.size() == objects_[i].indices.size()) {
-                kept[looks_[i]] += area_[i];
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            const fit::Cluster& c = units_[u];
+            const std::vector<std::uint32_t>& k = plan.kept[u];
+            if (k.size() == c.mesh().indices.size()) {
+                for (std::size_t m = 0; m < c.members.size(); ++m) kept[objectLooks_[c.members[m]]] += memberArea_[u][m];
                 continue;
             }
-            for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[i]] += areaOf(objects_[i].positions, &k[t]);
+            if (c.members.size() == 1) {
+                for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[u]] += areaOf(c.mesh().positions, &k[t]);
+                continue;
+            }
+            const std::vector<std::vector<std::uint32_t>> parts = fit::splitByMember(c, k);
+            for (std::size_t m = 0; m < parts.size(); ++m) {
+                const std::size_t look = objectLooks_[c.members[m]];
+                for (std::size_t t = 0; t < parts[m].size(); t += 3)
+                    kept[look] += areaOf(c.mesh().positions, &parts[m][t], c.offsets[m]);
+            }
         }
         double worst = kAreaKept;
         for (std::size_t l = 0; l < lookCount_; ++l) {
@@ -319,12 +379,12 @@ class Fitter {
     Plan realize(double error, TaskProgress* task) {
         const std::vector<double> t = targets(error);
         Plan plan;
-        plan.kept.resize(objects_.size());
-        std::vector<double> errors(objects_.size());
+        plan.kept.resize(units_.size());
+        std::vector<double> errors(units_.size());
         fit::forEachObject(
-            objects_.size(),
+            units_.size(),
             [&](std::size_t i) {
-                const FitObject& o = objects_[i];
+                const FitObject& o = units_[i].mesh();
                 if (t[i] <= 0) {
                     errors[i] = chains_[i].dropError;
                     return;
@@ -342,19 +402,38 @@ class Fitter {
             [](std::size_t) { return std::int64_t{0}; }, task);
         plan.rows = fit::kGroupBlockRows;
         lastGeometryRows_ = 0;
-        for (std::size_t i = 0; i < objects_.size(); ++i) {
+        for (std::size_t i = 0; i < units_.size(); ++i) {
             plan.error = std::max(plan.error, errors[i]);
             if (plan.kept[i].empty()) continue;
             const std::int64_t geometry = static_cast<std::int64_t>(plan.kept[i].size() / 3) +
-                                          fit::usedVertices(plan.kept[i], objects_[i].vertexCount());
+                                          fit::usedVertices(plan.kept[i], units_[i].mesh().vertexCount());
             lastGeometryRows_ += geometry;
-            plan.rows += objects_[i].fixedRows() + geometry;
+            plan.rows += geometry;
+            if (units_[i].members.size() == 1) {
+                plan.rows += unitFixedRows_[i];
+                continue;
+            }
+            // Members the simplifier emptied write no statements.
+            const std::vector<std::vector<std::uint32_t>> parts = fit::splitByMember(units_[i], plan.kept[i]);
+            for (std::size_t m = 0; m < parts.size(); ++m)
+                if (!parts[m].empty()) plan.rows += source_[units_[i].members[m]].fixedRows();
         }
         return plan;
     }
 
-    const std::vector<FitObject>& objects_;
-    std::vector<std::size_t> looks_;
+    // A cluster of colours takes the least share of the error of its colours.
+    double shareOf(std::size_t u) const {
+        double share = lookShare_[looks_[u]];
+        for (const std::size_t m : units_[u].members) share = std::min(share, lookShare_[objectLooks_[m]]);
+        return share;
+    }
+
+    const std::vector<FitObject>& source_;
+    std::vector<std::size_t> objectLooks_;
+    std::vector<fit::Cluster> units_;
+    std::vector<std::int64_t> unitFixedRows_;
+    std::vector<std::vector<double>> memberArea_;
+    std::vector<std::size_t> looks_; // each unit's, as its first object's
     std::size_t lookCount_ = 0;
     std::vector<LodChain> chains_;
     std::vector<bool> mayDrop_;
@@ -369,8 +448,8 @@ class Fitter {
 
 
 // The last resort, for budgets near the smallest: one object a look (merged
-// already), each keeping its largest triangles of its coarsest level, as
-// many as the budget allows.
+// already, each a unit of `fitter` of its own), each keeping its largest
+// triangles of its coarsest level, as many as the budget allows.
 Plan largestTriangles(const std::vector<FitObject>& objects, const Fitter& fitter, std::int64_t budget) {
     std::vector<std::vector<std::uint32_t>> sorted(objects.size());
     double error = 0;
@@ -491,24 +570,36 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
     bool merged = canMerge && fixedRows > maxRows / 4;
     if (merged) objects = mergedByLook(std::move(objects));
     std::optional<Plan> plan;
-    std::optional<Fitter> fitter;
-    fitter.emplace(objects, task);
-    plan = fitter->fit(maxRows, task);
+    std::unique_ptr<Fitter> fitter;
+    const auto attempt = [&](fit::Join join) {
+        fitter.reset();
+        fitter = std::make_unique<Fitter>(objects, join, task);
+        plan = fitter->fit(maxRows, task);
+    };
+    // Where a colour loses its area in a cluster of colours, the error cannot
+    // be moved away from it: clusters of one colour each, if that does better.
+    const auto touching = [&] {
+        attempt(fit::Join::All);
+        if (!plan || plan->worstArea >= kAreaKept || !fitter->mixesLooks()) return;
+        std::optional<Plan> joined = std::move(plan);
+        std::unique_ptr<Fitter> joinedFitter = std::move(fitter);
+        attempt(fit::Join::SameLook);
+        if (plan && plan->worstArea > joined->worstArea) return;
+        fitter = std::move(joinedFitter);
+        plan = std::move(joined);
+    };
+    touching();
     if (!plan && !merged && canMerge) {
         merged = true;
         fitter.reset();
         objects = mergedByLook(std::move(objects));
-        fitter.emplace(objects, task);
-        plan = fitter->fit(maxRows, task);
+        touching();
     }
-    if (!plan) {
-        if (!merged && canMerge) {
-            fitter.reset();
-            objects = mergedByLook(std::move(objects));
-            fitter.emplace(objects, task);
-        }
-        plan = largestTriangles(objects, *fitter, maxRows);
-    }
+    // Corners where three objects meet hold a cluster where it must give
+    // more: each object alone, with the sloppy simplifier where it stalls.
+    if (!plan) attempt(fit::Join::None);
+    if (!plan) plan = largestTriangles(objects, *fitter, maxRows);
+    plan->kept = fitter->byObject(*plan);
     writePlan(objects, *plan, smoothFaces, sink);
 
     report.rowsAfter = plan->rows;

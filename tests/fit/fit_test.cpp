@@ -1,6 +1,7 @@
 // Fitting a script to a budget of rows: never over it, unchanged within it,
 // every colour and the smoothing kept, and the shape close to the model's.
 #include "engine/convert.h"
+#include "fit/clusters.h"
 #include "fit/script_fit.h"
 #include "model_text.h"
 #include "same_text.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -307,6 +309,92 @@ TEST(FitScript, MergedObjectsThatTouchShareTheirVertices) {
         // 13 x 13 corners at most once each.
         EXPECT_LE(model.objects[0].vertices.size() / 3, 169u) << budget;
     }
+}
+
+TEST(FitScript, ObjectsThatTouchStayClosedAlongTheirSeam) {
+    // A sphere as two shapes of two colours, north and south, meeting at the
+    // equator: fitted, the two edges along the equator are one, point for
+    // point, and both halves stay on the sphere.
+    const int rings = 60, segments = 120, equator = rings / 2;
+    const double pi = 3.14159265358979323846;
+    const auto half = [&](int from, int to, const char* colour) {
+        std::string shape = std::string("Shape { appearance Appearance { material Material { diffuseColor ") + colour +
+                            " } } geometry IndexedFaceSet { coord Coordinate { point [\n";
+        char number[96];
+        for (int r = from; r <= to; ++r)
+            for (int k = 0; k < segments; ++k) {
+                const double u = pi * r / rings, v = 2 * pi * k / segments;
+                std::snprintf(number, sizeof number, "%.7g %.7g %.7g,\n", std::sin(u) * std::cos(v),
+                              std::sin(u) * std::sin(v), std::cos(u));
+                shape += number;
+            }
+        shape += "] } coordIndex [\n";
+        for (int r = 0; r < to - from; ++r)
+            for (int k = 0; k < segments; ++k) {
+                const int a = r * segments + k, b = r * segments + (k + 1) % segments;
+                shape += std::to_string(a) + " " + std::to_string(a + segments) + " " + std::to_string(b + segments) +
+                         " -1 " + std::to_string(a) + " " + std::to_string(b + segments) + " " + std::to_string(b) +
+                         " -1\n";
+            }
+        return shape + "] } }\n";
+    };
+    // Rings from 1 to rings - 1: the poles are left open, so each half has a
+    // second edge of its own, away from the seam.
+    const std::string text = "#VRML V2.0 utf8\n" + half(1, equator, "0.8 0.4 0.2") + half(equator, rings - 1, "0.1 0.6 0.9");
+    const auto edgePoints = [](const ScriptObject& o) {
+        std::map<std::pair<std::int32_t, std::int32_t>, int> uses;
+        for (std::size_t t = 0; t < o.triangles.size(); t += 3)
+            for (int e = 0; e < 3; ++e) {
+                const std::int32_t a = o.triangles[t + e], b = o.triangles[t + (e + 1) % 3];
+                ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        std::set<std::array<float, 3>> points;
+        for (const auto& [edge, count] : uses)
+            if (count == 1)
+                for (const std::int32_t v : {edge.first, edge.second})
+                    if (std::abs(o.vertices[3 * v + 2]) < 0.5f) // the equator's, not a pole's
+                        points.insert({o.vertices[3 * v], o.vertices[3 * v + 1], o.vertices[3 * v + 2]});
+        return points;
+    };
+    for (const std::int64_t budget : {8000, 2000, 600}) {
+        const Conversion fitted = converted(text, Reader::Scene, budget);
+        ASSERT_LE(rowsOf(fitted.script), budget);
+        const ScriptModel model = readScript(fitted.script);
+        ASSERT_EQ(model.objects.size(), 2u) << budget;
+        const std::set<std::array<float, 3>> north = edgePoints(model.objects[0]), south = edgePoints(model.objects[1]);
+        EXPECT_LT(north.size(), static_cast<std::size_t>(segments)) << budget; // the seam was simplified too
+        EXPECT_GT(north.size(), 8u) << budget;
+        EXPECT_TRUE(north == south) << budget << ": " << north.size() << " points of the north's edge, "
+                                    << south.size() << " of the south's, not all the same";
+        for (const ScriptObject& o : model.objects)
+            for (std::size_t v = 0; v < o.vertices.size(); v += 3)
+                EXPECT_NEAR(std::hypot(o.vertices[v], o.vertices[v + 1], o.vertices[v + 2]), 1.0, 1e-5);
+    }
+}
+
+TEST(FitClusters, GroupsObjectsThatShareAPositionAndSplitsTheirTrianglesBack) {
+    // Objects 0 and 2 share a corner, 2 and 3 another; 1 stands apart, and 3 has a colour of its own.
+    const auto triangle = [](float x, float y, const char* colour) {
+        fit::FitObject o;
+        o.colour = colour;
+        o.positions = {x, y, 0, x + 1, y, 0, x, y + 1, 0};
+        o.indices = {0, 1, 2};
+        return o;
+    };
+    const std::vector<fit::FitObject> objects = {triangle(0, 0, "szín(#FF0000)"), triangle(10, 10, "szín(#FF0000)"),
+                                                 triangle(1, 0, "szín(#FF0000)"), triangle(2, 0, "szín(#00FF00)")};
+    using Groups = std::vector<std::vector<std::size_t>>;
+    EXPECT_EQ(fit::touchingObjects(objects, fit::Join::All), (Groups{{0, 2, 3}, {1}}));
+    EXPECT_EQ(fit::touchingObjects(objects, fit::Join::SameLook), (Groups{{0, 2}, {1}, {3}}));
+    EXPECT_EQ(fit::touchingObjects(objects, fit::Join::None), (Groups{{0}, {1}, {2}, {3}}));
+
+    const fit::Cluster cluster = fit::clusterOf(objects, {0, 2, 3});
+    ASSERT_EQ(cluster.mesh().vertexCount(), 9u);
+    EXPECT_EQ(cluster.offsets, (std::vector<std::uint32_t>{0, 3, 6, 9}));
+    // One triangle of each of the last two members, and one across members 0 and 1.
+    const std::vector<std::uint32_t> kept = {6, 7, 8, 0, 1, 3, 3, 4, 5};
+    EXPECT_EQ(fit::splitByMember(cluster, kept),
+              (std::vector<std::vector<std::uint32_t>>{{}, {0, 1, 2}, {0, 1, 2}}));
 }
 
 TEST(FitScript, ABudgetTooSmallNamesTheSmallestThatWorksAndWritesNothing) {
