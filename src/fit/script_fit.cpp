@@ -292,6 +292,9 @@ class Fitter {
                 if (k < 0 || t[static_cast<std::size_t>(k)] == 0) keepers[looks_[i]] = static_cast<int>(i);
         }
         for (std::size_t l = 0; l < lookCount_; ++l) {
+            // A look with no unit of its own lies within clusters led by
+            // other looks, which are never dropped.
+            if (keepers[l] < 0) continue;
             const auto k = static_cast<std::size_t>(keepers[l]);
             if (t[k] == 0) t[k] = fit::trianglesAt(chains_[k], error * lookShare_[l], false);
         }
