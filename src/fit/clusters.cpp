@@ -1,6 +1,7 @@
 #include "fit/clusters.h"
 
 #include "fit/parallel_objects.h"
+#include "fit/position_hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,15 +9,6 @@
 
 namespace wrml::fit {
 namespace {
-
-std::uint64_t hashOf(const float* p) {
-    std::uint32_t bits[3];
-    std::memcpy(bits, p, sizeof bits);
-    std::uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
-    h ^= bits[1] + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= bits[2] + 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h ^ (h >> 29);
-}
 
 struct Box {
     float lo[3], hi[3];
@@ -101,7 +93,7 @@ std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObjec
                     if (!candidate[i]) continue;
                     const std::vector<float>& p = objects[i].positions;
                     for (std::size_t v = 0; v < p.size(); v += 3) {
-                        const std::uint64_t h = hashOf(&p[v]) ^ (look[i] * 0xD6E8FEB86659FD93ull);
+                        const std::uint64_t h = positionHash(&p[v]) ^ (look[i] * 0xD6E8FEB86659FD93ull);
                         if (h % kShards != shard) continue;
                         std::size_t slot = (h / kShards) & (slots - 1);
                         for (;;) {

@@ -1,21 +1,11 @@
 #include "fit/weld.h"
 
+#include "fit/position_hash.h"
+
 #include <bit>
 #include <cstring>
 
 namespace wrml::fit {
-namespace {
-
-std::uint64_t hashOf(const float* p) {
-    std::uint32_t bits[3];
-    std::memcpy(bits, p, sizeof bits);
-    std::uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
-    h ^= bits[1] + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= bits[2] + 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h ^ (h >> 29);
-}
-
-} // namespace
 
 void weld(FitObject& object) {
     std::vector<float>& p = object.positions;
@@ -29,7 +19,7 @@ void weld(FitObject& object) {
     std::vector<std::uint32_t> table(slots, kEmpty);
     std::vector<std::uint32_t> firstOf(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::size_t slot = hashOf(&p[3 * i]) & (slots - 1);
+        std::size_t slot = positionHash(&p[3 * i]) & (slots - 1);
         for (;;) {
             const std::uint32_t at = table[slot];
             if (at == kEmpty) {
