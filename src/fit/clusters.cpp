@@ -84,6 +84,18 @@ std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObjec
         };
         constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
         std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> meets(kShards);
+        // Each position hashed once, not once a shard.
+        std::vector<std::vector<std::uint64_t>> hashes(objects.size());
+        forEachObject(
+            objects.size(),
+            [&](std::size_t i) {
+                if (!candidate[i]) return;
+                const std::vector<float>& p = objects[i].positions;
+                hashes[i].resize(p.size() / 3);
+                for (std::size_t v = 0; v < p.size(); v += 3)
+                    hashes[i][v / 3] = positionHash(&p[v]) ^ (look[i] * 0xD6E8FEB86659FD93ull);
+            },
+            [](std::size_t) { return std::int64_t{0}; }, nullptr);
         forEachObject(
             kShards,
             [&](std::size_t shard) {
@@ -93,7 +105,7 @@ std::vector<std::vector<std::size_t>> touchingObjects(const std::vector<FitObjec
                     if (!candidate[i]) continue;
                     const std::vector<float>& p = objects[i].positions;
                     for (std::size_t v = 0; v < p.size(); v += 3) {
-                        const std::uint64_t h = positionHash(&p[v]) ^ (look[i] * 0xD6E8FEB86659FD93ull);
+                        const std::uint64_t h = hashes[i][v / 3];
                         if (h % kShards != shard) continue;
                         std::size_t slot = (h / kShards) & (slots - 1);
                         for (;;) {

@@ -4,6 +4,9 @@
 #include "fit/fit_object.h"
 #include "fit/lod_chain.h"
 #include "fit/parallel_objects.h"
+#include "fit/position_hash.h"
+#include "fit/simplifier_scratch.h"
+#include "fit/vertex_placement.h"
 #include "fit/weld.h"
 #include "script/script_reader.h"
 #include "script/script_writer.h"
@@ -145,7 +148,7 @@ constexpr int kAreaRounds = 3;
 class Fitter {
   public:
     // Objects that touch are simplified together, as `join` says (fit/clusters.h).
-    Fitter(const std::vector<FitObject>& objects, fit::Join join, TaskProgress* task) : source_(objects) {
+    Fitter(const std::vector<FitObject>& objects, fit::Join join, TaskProgress* task) : source_(objects), join_(join) {
         objectLooks_ = looksOf(objects, lookCount_);
         std::vector<std::size_t> members(lookCount_);
         for (const std::size_t l : objectLooks_) ++members[l];
@@ -280,7 +283,79 @@ class Fitter {
         return kept;
     }
 
+    // Moves the vertices `plan` keeps to where they stand closest to the
+    // surface they replace, in `objects` (those the fitter was made with,
+    // which are not read again).
+    void placeVertices(const Plan& plan, std::vector<FitObject>& objects) const {
+        // Units of one look each may touch units of another: their shared
+        // positions stay, so that no crack opens.
+        const std::vector<std::vector<bool>> locked =
+            join_ == fit::Join::All ? std::vector<std::vector<bool>>() : positionsOfOtherUnits();
+        std::vector<std::vector<fit::VertexMove>> moves(units_.size());
+        fit::forEachObject(
+            units_.size(),
+            [&](std::size_t u) {
+                const FitObject& mesh = units_[u].mesh();
+                if (plan.kept[u].empty() || plan.kept[u].size() == mesh.indices.size()) return;
+                // A lone object was welded: one vertex a position.
+                moves[u] = fit::placeVertices(mesh, plan.kept[u], locked.empty() ? std::vector<bool>() : locked[u],
+                                              units_[u].members.size() == 1);
+            },
+            [](std::size_t) { return std::int64_t{0}; }, nullptr);
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            const fit::Cluster& c = units_[u];
+            for (const fit::VertexMove& move : moves[u]) {
+                const auto at = std::upper_bound(c.offsets.begin(), c.offsets.end(), move.vertex);
+                const auto m = static_cast<std::size_t>(at - c.offsets.begin()) - 1;
+                float* p = &objects[c.members[m]].positions[3 * (move.vertex - c.offsets[m])];
+                std::copy(move.to, move.to + 3, p);
+            }
+        }
+    }
+
   private:
+    // For each unit's vertices: whether another unit has one at its position.
+    std::vector<std::vector<bool>> positionsOfOtherUnits() const {
+        std::size_t vertices = 0;
+        for (const fit::Cluster& c : units_) vertices += c.mesh().vertexCount();
+        std::size_t slots = 16;
+        while (slots < 2 * vertices) slots *= 2;
+        struct Slot {
+            std::uint32_t bits[3];
+            std::uint32_t unit;
+            bool shared;
+        };
+        constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+        std::vector<Slot> table(slots, Slot{{0, 0, 0}, kEmpty, false});
+        const auto slotOf = [&](const float* p, std::uint32_t unit) -> Slot& {
+            std::size_t slot = fit::positionHash(p) & (slots - 1);
+            for (;;) {
+                Slot& s = table[slot];
+                if (s.unit == kEmpty) {
+                    std::memcpy(s.bits, p, sizeof s.bits);
+                    s.unit = unit;
+                    return s;
+                }
+                if (std::memcmp(s.bits, p, sizeof s.bits) == 0) {
+                    if (s.unit != unit) s.shared = true;
+                    return s;
+                }
+                slot = (slot + 1) & (slots - 1);
+            }
+        };
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            const std::vector<float>& p = units_[u].mesh().positions;
+            for (std::size_t v = 0; v < p.size(); v += 3) slotOf(&p[v], static_cast<std::uint32_t>(u));
+        }
+        std::vector<std::vector<bool>> locked(units_.size());
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            const std::vector<float>& p = units_[u].mesh().positions;
+            locked[u].resize(p.size() / 3);
+            for (std::size_t v = 0; v < p.size(); v += 3) locked[u][v / 3] = slotOf(&p[v], static_cast<std::uint32_t>(u)).shared;
+        }
+        return locked;
+    }
+
     // Triangles each object keeps at `error`; every look keeps one object.
     std::vector<double> targets(double error) const {
         std::vector<double> t(units_.size());
@@ -432,6 +507,7 @@ class Fitter {
     }
 
     const std::vector<FitObject>& source_;
+    fit::Join join_;
     std::vector<std::size_t> objectLooks_;
     std::vector<fit::Cluster> units_;
     std::vector<std::int64_t> unitFixedRows_;
@@ -557,6 +633,7 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
                            std::to_string(maxRows) + ": the group block and one triangle of each colour",
                        smallest);
 
+    fit::useThreadScratchForSimplifier();
     fit::forEachObject(
         objects.size(), [&](std::size_t i) { fit::weld(objects[i]); },
         [](std::size_t) { return std::int64_t{0}; }, nullptr);
@@ -602,6 +679,7 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
     // more: each object alone, with the sloppy simplifier where it stalls.
     if (!plan) attempt(fit::Join::None);
     if (!plan) plan = largestTriangles(objects, *fitter, maxRows);
+    fitter->placeVertices(*plan, objects);
     plan->kept = fitter->byObject(*plan);
     writePlan(objects, *plan, smoothFaces, sink);
 

@@ -194,11 +194,34 @@ TEST(FitScript, ASphereFittedToAFewHundredRowsStaysCloseToTheTrueSphere) {
             farthest = std::max(farthest, nearest);
         }
         EXPECT_LT(farthest, 0.06);
+        // The kept vertices move out from the sphere, so that the coarse
+        // surface crosses it instead of cutting chords inside: points on the
+        // fitted triangles lie nearer the sphere than on the same triangles
+        // with their corners put back on it.
+        std::vector<float> onSphere = o.vertices;
         for (std::size_t v = 0; v < o.vertices.size(); v += 3) {
-            const double r = std::sqrt(double(o.vertices[v]) * o.vertices[v] + double(o.vertices[v + 1]) * o.vertices[v + 1] +
-                                       double(o.vertices[v + 2]) * o.vertices[v + 2]);
-            EXPECT_NEAR(r, 1.0, 1e-5);
+            const double r = std::hypot(o.vertices[v], o.vertices[v + 1], o.vertices[v + 2]);
+            EXPECT_GT(r, 1.0 - 1e-5);
+            EXPECT_LT(r, 1.03);
+            for (int k = 0; k < 3; ++k) onSphere[v + k] = static_cast<float>(o.vertices[v + k] / r);
         }
+        const auto rmsOffSphere = [&](const std::vector<float>& at) {
+            double sum = 0;
+            int n = 0;
+            for (std::size_t t = 0; t < o.triangles.size(); t += 3)
+                for (const auto& [wa, wb] : {std::pair{1 / 3.0, 1 / 3.0}, {0.5, 0.5}, {0.5, 0.0}, {0.0, 0.5}, {0.8, 0.1}}) {
+                    const float* a = &at[3 * o.triangles[t]];
+                    const float* b = &at[3 * o.triangles[t + 1]];
+                    const float* c = &at[3 * o.triangles[t + 2]];
+                    double q[3];
+                    for (int k = 0; k < 3; ++k) q[k] = wa * a[k] + wb * b[k] + (1 - wa - wb) * c[k];
+                    const double off = std::hypot(q[0], q[1], q[2]) - 1;
+                    sum += off * off;
+                    ++n;
+                }
+            return std::sqrt(sum / n);
+        };
+        EXPECT_LT(rmsOffSphere(o.vertices), 0.6 * rmsOffSphere(onSphere));
         // What the note says of the deviation is of the size seen: a few per cent of the diagonal at most.
         EXPECT_GT(fitted.counts.fit->deviation, 0);
         EXPECT_LT(fitted.counts.fit->deviation, 0.06);
@@ -366,9 +389,96 @@ TEST(FitScript, ObjectsThatTouchStayClosedAlongTheirSeam) {
         EXPECT_GT(north.size(), 8u) << budget;
         EXPECT_TRUE(north == south) << budget << ": " << north.size() << " points of the north's edge, "
                                     << south.size() << " of the south's, not all the same";
+        // Moved out a little, where the coarse surface crosses the sphere.
         for (const ScriptObject& o : model.objects)
             for (std::size_t v = 0; v < o.vertices.size(); v += 3)
-                EXPECT_NEAR(std::hypot(o.vertices[v], o.vertices[v + 1], o.vertices[v + 2]), 1.0, 1e-5);
+                EXPECT_NEAR(std::hypot(o.vertices[v], o.vertices[v + 1], o.vertices[v + 2]), 1.0, 0.03);
+    }
+}
+
+TEST(FitScript, ABoxOfSixFacesKeepsItsFacesFlatItsEdgesStraightAndItsCorners) {
+    // A CAD model's way: each face an object of its own colour, a fine grid
+    // whose edge points the next face has too. Vertices may move to lie
+    // closer to the surface they stand for, but on flat faces that is the
+    // face itself, on an edge both faces' line and at a corner the corner;
+    // on a thin plate the far side is near along the surface, and must not
+    // pull the near one in.
+    const int n = 40;
+    const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
+    const auto boxOf = [&](const std::array<float, 3>& half) {
+        std::string text = "#VRML V2.0 utf8\n";
+        int face = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            for (const int side : {1, -1}) {
+                text += std::string("Shape { appearance Appearance { material Material { diffuseColor ") +
+                        colours[face++] + " } } geometry IndexedFaceSet { coord Coordinate { point [\n";
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                for (int j = 0; j <= n; ++j)
+                    for (int i = 0; i <= n; ++i) {
+                        float p[3];
+                        p[axis] = static_cast<float>(side) * half[axis];
+                        p[u] = half[u] * static_cast<float>(2 * i - n) / n;
+                        p[v] = half[v] * static_cast<float>(2 * j - n) / n;
+                        char number[96];
+                        std::snprintf(number, sizeof number, "%.9g %.9g %.9g,\n", p[0], p[1], p[2]);
+                        text += number;
+                    }
+                text += "] } coordIndex [\n";
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i) {
+                        const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                        // Outward: u × v is the axis, so the side -1 turns the other way.
+                        const std::array<int, 6> t = side > 0 ? std::array<int, 6>{a, b, d, a, d, c}
+                                                              : std::array<int, 6>{a, d, b, a, c, d};
+                        for (int k = 0; k < 6; k += 3)
+                            text += std::to_string(t[k]) + " " + std::to_string(t[k + 1]) + " " +
+                                    std::to_string(t[k + 2]) + " -1\n";
+                    }
+                text += "] } }\n";
+            }
+        return text;
+    };
+    for (const std::array<float, 3> half : {std::array<float, 3>{1, 1, 1}, std::array<float, 3>{1, 1, 0.02f}}) {
+        const std::string text = boxOf(half);
+        for (const std::int64_t budget : {6000, 1500, 300}) {
+            SCOPED_TRACE(::testing::Message() << "box " << half[0] << " × " << half[1] << " × " << half[2] << ", "
+                                            << budget << " rows");
+            const Conversion fitted = converted(text, Reader::Scene, budget);
+            ASSERT_LE(rowsOf(fitted.script), budget);
+            const ScriptModel model = readScript(fitted.script);
+            ASSERT_EQ(model.objects.size(), 6u);
+            std::set<std::array<float, 3>> corners;
+            std::int64_t triangles = 0;
+            for (std::size_t f = 0; f < model.objects.size(); ++f) {
+                const ScriptObject& o = model.objects[f];
+                const int axis = static_cast<int>(f / 2);
+                const float side = f % 2 == 0 ? 1.0f : -1.0f;
+                for (std::size_t v = 0; v < o.vertices.size(); v += 3) {
+                    const float* p = &o.vertices[v];
+                    EXPECT_EQ(p[axis], side * half[axis]) << "a point off its face";
+                    int onEdges = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_LE(std::abs(p[k]), half[k]);
+                        if (std::abs(p[k]) == half[k]) ++onEdges;
+                    }
+                    if (onEdges == 3) corners.insert({p[0], p[1], p[2]});
+                }
+                // meshoptimizer itself folds a few of the plate's triangles over.
+                const bool plate = half[2] < half[0];
+                for (std::size_t t = 0; t < o.triangles.size() && !plate; t += 3) {
+                    const float* a = &o.vertices[3 * o.triangles[t]];
+                    const float* b = &o.vertices[3 * o.triangles[t + 1]];
+                    const float* c = &o.vertices[3 * o.triangles[t + 2]];
+                    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                    const double normal =
+                        (double(b[u]) - a[u]) * (double(c[v]) - a[v]) - (double(b[v]) - a[v]) * (double(c[u]) - a[u]);
+                    EXPECT_GT(normal * side, 0) << "a triangle turned over on face " << f;
+                }
+                triangles += static_cast<std::int64_t>(o.triangles.size() / 3);
+            }
+            EXPECT_EQ(corners.size(), 8u);
+            EXPECT_LT(triangles, 6 * 2 * n * n / 2);
+        }
     }
 }
 
