@@ -143,7 +143,7 @@ struct Plan {
 // the fit that comes nearest is taken.
 constexpr double kAreaKept = 0.9;
 // Rounds that may move error between colours for their areas' sake.
-constexpr int kAreaRounds = 3;
+constexpr int kAreaRounds = 5;
 
 class Fitter {
   public:
