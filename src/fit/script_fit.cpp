@@ -287,6 +287,34 @@ class Fitter {
     // surface they replace, in `objects` (those the fitter was made with,
     // which are not read again).
     void placeVertices(const Plan& plan, std::vector<FitObject>& objects) const {
+        const std::vector<std::vector<fit::VertexMove>> moves = movesFor(plan);
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            const fit::Cluster& c = units_[u];
+            for (const fit::VertexMove& move : moves[u]) {
+                const auto at = std::upper_bound(c.offsets.begin(), c.offsets.end(), move.vertex);
+                const auto m = static_cast<std::size_t>(at - c.offsets.begin()) - 1;
+                float* p = &objects[c.members[m]].positions[3 * (move.vertex - c.offsets[m])];
+                std::copy(move.to, move.to + 3, p);
+            }
+        }
+    }
+
+    // The least share of its area a look keeps (at most kAreaKept) once the
+    // vertices are placed: moving out a curved part gives back area its
+    // chords lost.
+    double placedWorstArea(const Plan& plan) const {
+        const std::vector<std::vector<fit::VertexMove>> moves = movesFor(plan);
+        std::vector<std::vector<float>> placed(units_.size());
+        for (std::size_t u = 0; u < units_.size(); ++u) {
+            if (moves[u].empty()) continue;
+            placed[u] = units_[u].mesh().positions;
+            for (const fit::VertexMove& move : moves[u]) std::copy(move.to, move.to + 3, &placed[u][3 * move.vertex]);
+        }
+        return worstAreaOf(keptAreaByLook(plan, &placed));
+    }
+
+  private:
+    std::vector<std::vector<fit::VertexMove>> movesFor(const Plan& plan) const {
         // Units of one look each may touch units of another: their shared
         // positions stay, so that no crack opens.
         const std::vector<std::vector<bool>> locked =
@@ -302,15 +330,7 @@ class Fitter {
                                               units_[u].members.size() == 1);
             },
             [](std::size_t) { return std::int64_t{0}; }, nullptr);
-        for (std::size_t u = 0; u < units_.size(); ++u) {
-            const fit::Cluster& c = units_[u];
-            for (const fit::VertexMove& move : moves[u]) {
-                const auto at = std::upper_bound(c.offsets.begin(), c.offsets.end(), move.vertex);
-                const auto m = static_cast<std::size_t>(at - c.offsets.begin()) - 1;
-                float* p = &objects[c.members[m]].positions[3 * (move.vertex - c.offsets[m])];
-                std::copy(move.to, move.to + 3, p);
-            }
-        }
+        return moves;
     }
 
   private:
@@ -404,39 +424,55 @@ class Fitter {
         return rows;
     }
 
-    // The least share of its area a look keeps (at most kAreaKept); lowers
-    // the share of the error of those that keep less.
-    double keepAreas(const Plan& plan, bool adjust) {
+    // The area each look keeps, with the units' vertices at `placed` where
+    // given (one list a unit, or empty for where they are).
+    std::vector<double> keptAreaByLook(const Plan& plan, const std::vector<std::vector<float>>* placed) const {
         std::vector<double> kept(lookCount_, 0);
         for (std::size_t u = 0; u < units_.size(); ++u) {
             const fit::Cluster& c = units_[u];
             const std::vector<std::uint32_t>& k = plan.kept[u];
+            const std::vector<float>& positions =
+                placed && !(*placed)[u].empty() ? (*placed)[u] : c.mesh().positions;
             if (k.size() == c.mesh().indices.size()) {
                 for (std::size_t m = 0; m < c.members.size(); ++m) kept[objectLooks_[c.members[m]]] += memberArea_[u][m];
                 continue;
             }
             if (c.members.size() == 1) {
-                for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[u]] += areaOf(c.mesh().positions, &k[t]);
+                for (std::size_t t = 0; t < k.size(); t += 3) kept[looks_[u]] += areaOf(positions, &k[t]);
                 continue;
             }
             const std::vector<std::vector<std::uint32_t>> parts = fit::splitByMember(c, k);
             for (std::size_t m = 0; m < parts.size(); ++m) {
                 const std::size_t look = objectLooks_[c.members[m]];
                 for (std::size_t t = 0; t < parts[m].size(); t += 3)
-                    kept[look] += areaOf(c.mesh().positions, &parts[m][t], c.offsets[m]);
+                    kept[look] += areaOf(positions, &parts[m][t], c.offsets[m]);
             }
         }
+        return kept;
+    }
+
+    // A look's share of its area, as far from whole as it gained or lost.
+    double areaShare(const std::vector<double>& kept, std::size_t look) const {
+        // A colour may gain area too, where a simplified surface bulges.
+        const double ratio = kept[look] / lookArea_[look];
+        return std::min(ratio, 2 - ratio);
+    }
+
+    double worstAreaOf(const std::vector<double>& kept) const {
         double worst = kAreaKept;
-        for (std::size_t l = 0; l < lookCount_; ++l) {
-            if (lookArea_[l] <= 0) continue;
-            // A colour may gain area too, where a simplified surface bulges.
-            const double ratio = kept[l] / lookArea_[l];
-            const double share = std::min(ratio, 2 - ratio);
-            if (share >= kAreaKept) continue;
-            worst = std::min(worst, share);
-            if (adjust) lookShare_[l] /= 4;
-        }
+        for (std::size_t l = 0; l < lookCount_; ++l)
+            if (lookArea_[l] > 0) worst = std::min(worst, areaShare(kept, l));
         return worst;
+    }
+
+    // The least share of its area a look keeps (at most kAreaKept); lowers
+    // the share of the error of those that keep less.
+    double keepAreas(const Plan& plan, bool adjust) {
+        const std::vector<double> kept = keptAreaByLook(plan, nullptr);
+        if (adjust)
+            for (std::size_t l = 0; l < lookCount_; ++l)
+                if (lookArea_[l] > 0 && areaShare(kept, l) < kAreaKept) lookShare_[l] /= 4;
+        return worstAreaOf(kept);
     }
 
     // The least error whose estimate keeps the budget, by bisection on its logarithm.
@@ -661,10 +697,13 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
     const auto touching = [&] {
         attempt(fit::Join::All);
         if (!plan || plan->worstArea >= kAreaKept || !fitter->mixesLooks()) return;
+        // Placing the vertices may give the colour back its area.
+        const double joinedArea = fitter->placedWorstArea(*plan);
+        if (joinedArea >= kAreaKept) return;
         std::optional<Plan> joined = std::move(plan);
         std::unique_ptr<Fitter> joinedFitter = std::move(fitter);
         attempt(fit::Join::SameLook);
-        if (plan && plan->worstArea > joined->worstArea) return;
+        if (plan && fitter->placedWorstArea(*plan) > joinedArea) return;
         fitter = std::move(joinedFitter);
         plan = std::move(joined);
     };

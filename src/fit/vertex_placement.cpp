@@ -79,7 +79,7 @@ Vec bestStep(const Quadric& q, const Vec& v) {
 // Dijkstra's queue as a radix heap: the distances it hands out never fall,
 // so each entry is moved between buckets by the highest bit in which its
 // distance differs from the last one handed out, a few times at most. On a
-// mesh of a million vertices it takes a third of the time a binary heap does.
+// mesh of a million vertices it takes two thirds of the time a binary heap does.
 class DistanceQueue {
   public:
     bool empty() const { return size_ == 0; }
