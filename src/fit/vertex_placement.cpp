@@ -156,12 +156,24 @@ std::vector<std::uint32_t> positionNumbers(const FitObject& mesh, std::vector<st
     return number;
 }
 
-} // namespace
+// The mesh as positions: vertices at one place are one, with their
+// triangles, neighbours and the edges' lengths.
+struct Surface {
+    std::vector<std::uint32_t> number;      // each vertex's position
+    std::vector<std::uint32_t> firstVertex; // each position's first vertex
+    std::vector<Vec> at;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<std::uint32_t> first; // where each position's neighbours start; one more past the last
+    std::vector<std::uint32_t> neighbours;
+    std::vector<float> lengths; // of the edges to them
+    std::vector<bool> stays;    // on the border, or locked
+    std::size_t points() const { return at.size(); }
+};
 
-std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std::uint32_t> kept,
-                                      const std::vector<bool>& locked, bool onePerPosition) {
-    std::vector<std::uint32_t> firstVertex;
-    std::vector<std::uint32_t> number;
+Surface surfaceOf(const FitObject& mesh, const std::vector<bool>& locked, bool onePerPosition) {
+    Surface s;
+    std::vector<std::uint32_t>& firstVertex = s.firstVertex;
+    std::vector<std::uint32_t>& number = s.number;
     if (onePerPosition) {
         number.resize(mesh.vertexCount());
         std::iota(number.begin(), number.end(), 0);
@@ -170,23 +182,26 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
         number = positionNumbers(mesh, firstVertex);
     }
     const std::size_t points = firstVertex.size();
-    std::vector<Vec> at(points);
+    std::vector<Vec>& at = s.at;
+    at.resize(points);
     for (std::size_t p = 0; p < points; ++p)
         for (int k = 0; k < 3; ++k) at[p][k] = mesh.positions[3 * firstVertex[p] + k];
 
     // The mesh's triangles between positions, and each position's neighbours.
-    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<std::array<std::uint32_t, 3>>& triangles = s.triangles;
     triangles.reserve(mesh.triangleCount());
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const std::array<std::uint32_t, 3> f = {number[mesh.indices[t]], number[mesh.indices[t + 1]],
                                                 number[mesh.indices[t + 2]]};
         if (f[0] != f[1] && f[1] != f[2] && f[0] != f[2]) triangles.push_back(f);
     }
-    std::vector<std::uint32_t> first(points + 1, 0);
+    std::vector<std::uint32_t>& first = s.first;
+    first.assign(points + 1, 0);
     for (const auto& f : triangles)
         for (const std::uint32_t p : f) first[p + 1] += 2;
     for (std::size_t p = 0; p < points; ++p) first[p + 1] += first[p];
-    std::vector<std::uint32_t> neighbours(first[points]);
+    std::vector<std::uint32_t>& neighbours = s.neighbours;
+    neighbours.resize(first[points]);
     {
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
         for (const auto& f : triangles)
@@ -198,11 +213,13 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
     }
     // Each neighbour once; a position on an edge of one triangle only is on
     // the border, and stays.
-    std::vector<bool> stays(points, false);
+    std::vector<bool>& stays = s.stays;
+    stays.assign(points, false);
     for (std::size_t v = 0; v < locked.size(); ++v)
         if (locked[v]) stays[number[v]] = true;
-    // The edges' lengths beside them, for the walk below.
-    std::vector<float> lengths(neighbours.size());
+    // The edges' lengths beside them, for the walk in regionsOf.
+    std::vector<float>& lengths = s.lengths;
+    lengths.resize(neighbours.size());
     {
         std::uint32_t write = 0;
         for (std::size_t p = 0; p < points; ++p) {
@@ -221,9 +238,27 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
         }
         first[points] = write;
     }
+    neighbours.resize(first[points]);
+    lengths.resize(first[points]);
+    return s;
+}
 
-    // Each position goes to the kept one nearest along the mesh's edges.
-    std::vector<std::uint32_t> owner(points, kNone);
+// Each position's kept one: the nearest along the mesh's edges; and how far
+// each kept one's farthest member lies.
+struct Regions {
+    std::vector<std::uint32_t> owner;
+    std::vector<double> reach;
+};
+
+Regions regionsOf(const Surface& s, std::span<const std::uint32_t> kept) {
+    const std::size_t points = s.points();
+    const std::vector<std::uint32_t>& number = s.number;
+    const std::vector<std::uint32_t>& first = s.first;
+    const std::vector<std::uint32_t>& neighbours = s.neighbours;
+    const std::vector<float>& lengths = s.lengths;
+    Regions r;
+    std::vector<std::uint32_t>& owner = r.owner;
+    owner.assign(points, kNone);
     std::vector<float> distance(points, std::numeric_limits<float>::infinity());
     DistanceQueue queue;
     for (const std::uint32_t v : kept) {
@@ -233,7 +268,8 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
         distance[p] = 0;
         queue.push(0, p);
     }
-    std::vector<double> reach(points, 0); // of a kept position: its farthest member
+    std::vector<double>& reach = r.reach;
+    reach.assign(points, 0);
     while (!queue.empty()) {
         const auto [d, p] = queue.pop();
         if (d != distance[p]) continue;
@@ -248,7 +284,15 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
             }
         }
     }
+    return r;
+}
 
+// Each kept position's quadric, and whether it stands for more than itself.
+std::vector<Quadric> quadricsOf(const Surface& s, const Regions& r, std::vector<bool>& standsForMore) {
+    const std::size_t points = s.points();
+    const std::vector<Vec>& at = s.at;
+    const std::vector<std::array<std::uint32_t, 3>>& triangles = s.triangles;
+    const std::vector<std::uint32_t>& owner = r.owner;
     // Each kept position's quadric: the planes of the triangles its members
     // touch, but those that face away from it (across a thin plate's edge the
     // other side is near along the surface, and would pull the vertex into
@@ -277,7 +321,7 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
             for (double& c : n) c /= length;
     }
     std::vector<Quadric> quadric(points);
-    std::vector<bool> standsForMore(points, false);
+    standsForMore.assign(points, false);
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const auto& f = triangles[t];
         if (!(planes[t].area > 0)) continue;
@@ -298,6 +342,24 @@ std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std
             if (o[k] != f[k]) standsForMore[o[k]] = true;
         }
     }
+    return quadric;
+}
+
+} // namespace
+
+std::vector<VertexMove> placeVertices(const FitObject& mesh, std::span<const std::uint32_t> kept,
+                                      const std::vector<bool>& locked, bool onePerPosition) {
+    const Surface surface = surfaceOf(mesh, locked, onePerPosition);
+    const Regions regions = regionsOf(surface, kept);
+    std::vector<bool> standsForMore;
+    const std::vector<Quadric> quadric = quadricsOf(surface, regions, standsForMore);
+    const std::size_t points = surface.points();
+    const std::vector<Vec>& at = surface.at;
+    const std::vector<std::uint32_t>& number = surface.number;
+    const std::vector<std::uint32_t>& firstVertex = surface.firstVertex;
+    const std::vector<std::uint32_t>& owner = regions.owner;
+    const std::vector<double>& reach = regions.reach;
+    const std::vector<bool>& stays = surface.stays;
 
     std::vector<Vec> to = at;
     std::vector<bool> moved(points, false);
