@@ -1,5 +1,7 @@
 #include "fit/parallel_objects.h"
 
+#include "fit/simplifier_scratch.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,8 @@ void forEachObject(std::size_t count, const std::function<void(std::size_t)>& wo
     std::size_t running = 0;
     std::exception_ptr failure;
     const auto loop = [&] {
+        // Each worker keeps meshoptimizer's scratch from one object to the next.
+        const SimplifierScratch scratch;
         for (;;) {
             if (stop.load(std::memory_order_relaxed)) break;
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);

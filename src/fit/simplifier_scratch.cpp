@@ -9,13 +9,12 @@
 #include <vector>
 
 namespace wrml::fit {
-namespace {
 
 // A thread's blocks, as a stack: meshoptimizer gives back what it took last
 // first. A block kept is used again for any size up to its own.
-class Scratch {
+class SimplifierScratch::Blocks {
   public:
-    ~Scratch() {
+    ~Blocks() {
         for (const Block& b : blocks_) std::free(b.data);
     }
 
@@ -37,7 +36,7 @@ class Scratch {
         return b.data;
     }
 
-    // False when `data` is not one of this thread's blocks in use.
+    // False when `data` is not one of these blocks in use.
     bool give(void* data) {
         for (std::size_t i = used_; i > 0; --i) {
             Block& b = blocks_[i - 1];
@@ -59,12 +58,20 @@ class Scratch {
     std::size_t used_ = 0;
 };
 
-thread_local Scratch scratch;
+namespace {
 
-void* take(std::size_t size) { return scratch.take(size); }
+// Trivial, so that no thread's exit has anything to run for it.
+thread_local SimplifierScratch::Blocks* current = nullptr;
+
+void* take(std::size_t size) {
+    if (current) return current->take(size);
+    void* data = std::malloc(size);
+    if (!data) throw std::bad_alloc();
+    return data;
+}
 
 void give(void* data) {
-    if (!scratch.give(data)) std::free(data);
+    if (!current || !current->give(data)) std::free(data);
 }
 
 } // namespace
@@ -73,5 +80,9 @@ void useThreadScratchForSimplifier() {
     static std::once_flag once;
     std::call_once(once, [] { meshopt_setAllocator(take, give); });
 }
+
+SimplifierScratch::SimplifierScratch() : blocks_(std::make_unique<Blocks>()), outer_(current) { current = blocks_.get(); }
+
+SimplifierScratch::~SimplifierScratch() { current = outer_; }
 
 } // namespace wrml::fit

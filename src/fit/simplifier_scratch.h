@@ -1,12 +1,31 @@
 // meshoptimizer takes its scratch memory for each call and gives it back at
 // the end, last first. Many calls at once on all cores then queue for the C
-// library's heap; keeping each thread's blocks for its next call spares that.
+// library's heap; blocks a thread keeps for its next call spare that.
 #pragma once
+
+#include <memory>
 
 namespace wrml::fit {
 
-/// Makes meshoptimizer take its scratch from blocks each thread keeps (once
-/// per process; later calls do nothing).
+/// Makes meshoptimizer take its scratch from the blocks of the running
+/// thread's SimplifierScratch, where it has one (once per process; later
+/// calls do nothing). Elsewhere it takes it from the heap as before.
 void useThreadScratchForSimplifier();
+
+/// The running thread's blocks while it lives. A scope, not a thread_local
+/// object: MinGW's threads run such objects' destructors on bad pointers.
+class SimplifierScratch {
+  public:
+    SimplifierScratch();
+    ~SimplifierScratch();
+    SimplifierScratch(const SimplifierScratch&) = delete;
+    SimplifierScratch& operator=(const SimplifierScratch&) = delete;
+
+    class Blocks;
+
+  private:
+    std::unique_ptr<Blocks> blocks_;
+    Blocks* outer_;
+};
 
 } // namespace wrml::fit
