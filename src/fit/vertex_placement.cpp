@@ -1,6 +1,6 @@
 #include "fit/vertex_placement.h"
 
-#include "fit/position_hash.h"
+#include "fit/weld.h"
 
 #include <algorithm>
 #include <bit>
@@ -127,34 +127,6 @@ class DistanceQueue {
     std::uint32_t last_ = 0;
     std::size_t size_ = 0;
 };
-
-// Vertices at one position share a number.
-std::vector<std::uint32_t> positionNumbers(const FitObject& mesh, std::vector<std::uint32_t>& firstVertex) {
-    const std::size_t count = mesh.vertexCount();
-    std::size_t slots = 16;
-    while (slots < 2 * count) slots *= 2;
-    std::vector<std::uint32_t> table(slots, kNone);
-    std::vector<std::uint32_t> number(count);
-    const float* p = mesh.positions.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t slot = positionHash(&p[3 * i]) & (slots - 1);
-        for (;;) {
-            const std::uint32_t at = table[slot];
-            if (at == kNone) {
-                table[slot] = static_cast<std::uint32_t>(firstVertex.size());
-                number[i] = static_cast<std::uint32_t>(firstVertex.size());
-                firstVertex.push_back(static_cast<std::uint32_t>(i));
-                break;
-            }
-            if (std::memcmp(&p[3 * firstVertex[at]], &p[3 * i], 3 * sizeof(float)) == 0) {
-                number[i] = at;
-                break;
-            }
-            slot = (slot + 1) & (slots - 1);
-        }
-    }
-    return number;
-}
 
 // The mesh as positions: vertices at one place are one, with their
 // triangles, neighbours and the edges' lengths.
