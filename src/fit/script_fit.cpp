@@ -5,7 +5,6 @@
 #include "fit/lod_chain.h"
 #include "fit/parallel_objects.h"
 #include "fit/position_hash.h"
-#include "fit/simplifier_scratch.h"
 #include "fit/vertex_placement.h"
 #include "fit/weld.h"
 #include "script/script_reader.h"
@@ -134,6 +133,8 @@ struct Plan {
     std::int64_t rows = 0;
     double error = 0;
     double worstArea = 0; // the least share of its area a colour keeps, at most kAreaKept
+    // Where placing moves the kept vertices, a list a unit, once asked for.
+    std::optional<std::vector<std::vector<fit::VertexMove>>> moves;
     bool fits(std::int64_t budget) const { return rows <= budget; }
 };
 
@@ -286,8 +287,8 @@ class Fitter {
     // Moves the vertices `plan` keeps to where they stand closest to the
     // surface they replace, in `objects` (those the fitter was made with,
     // which are not read again).
-    void placeVertices(const Plan& plan, std::vector<FitObject>& objects) const {
-        const std::vector<std::vector<fit::VertexMove>> moves = movesFor(plan);
+    void placeVertices(Plan& plan, std::vector<FitObject>& objects) const {
+        const std::vector<std::vector<fit::VertexMove>>& moves = movesOf(plan);
         for (std::size_t u = 0; u < units_.size(); ++u) {
             const fit::Cluster& c = units_[u];
             for (const fit::VertexMove& move : moves[u]) {
@@ -302,8 +303,8 @@ class Fitter {
     // The least share of its area a look keeps (at most kAreaKept) once the
     // vertices are placed: moving out a curved part gives back area its
     // chords lost.
-    double placedWorstArea(const Plan& plan) const {
-        const std::vector<std::vector<fit::VertexMove>> moves = movesFor(plan);
+    double placedWorstArea(Plan& plan) const {
+        const std::vector<std::vector<fit::VertexMove>>& moves = movesOf(plan);
         std::vector<std::vector<float>> placed(units_.size());
         for (std::size_t u = 0; u < units_.size(); ++u) {
             if (moves[u].empty()) continue;
@@ -314,26 +315,27 @@ class Fitter {
     }
 
   private:
-    std::vector<std::vector<fit::VertexMove>> movesFor(const Plan& plan) const {
+    const std::vector<std::vector<fit::VertexMove>>& movesOf(Plan& plan) const {
+        if (plan.moves) return *plan.moves;
         // Units of one look each may touch units of another: their shared
         // positions stay, so that no crack opens.
         const std::vector<std::vector<bool>> locked =
             join_ == fit::Join::All ? std::vector<std::vector<bool>>() : positionsOfOtherUnits();
-        std::vector<std::vector<fit::VertexMove>> moves(units_.size());
+        static const std::vector<bool> none;
+        std::vector<std::vector<fit::VertexMove>>& moves = plan.moves.emplace(units_.size());
         fit::forEachObject(
             units_.size(),
             [&](std::size_t u) {
                 const FitObject& mesh = units_[u].mesh();
                 if (plan.kept[u].empty() || plan.kept[u].size() == mesh.indices.size()) return;
                 // A lone object was welded: one vertex a position.
-                moves[u] = fit::placeVertices(mesh, plan.kept[u], locked.empty() ? std::vector<bool>() : locked[u],
+                moves[u] = fit::placeVertices(mesh, plan.kept[u], locked.empty() ? none : locked[u],
                                               units_[u].members.size() == 1);
             },
             [](std::size_t) { return std::int64_t{0}; }, nullptr);
         return moves;
     }
 
-  private:
     // For each unit's vertices: whether another unit has one at its position.
     std::vector<std::vector<bool>> positionsOfOtherUnits() const {
         std::size_t vertices = 0;
@@ -669,7 +671,6 @@ FitReport fitObjects(std::vector<FitObject> objects, FitReport report, std::int6
                            std::to_string(maxRows) + ": the group block and one triangle of each colour",
                        smallest);
 
-    fit::useThreadScratchForSimplifier();
     fit::forEachObject(
         objects.size(), [&](std::size_t i) { fit::weld(objects[i]); },
         [](std::size_t) { return std::int64_t{0}; }, nullptr);

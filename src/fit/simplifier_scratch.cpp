@@ -76,12 +76,11 @@ void give(void* data) {
 
 } // namespace
 
-void useThreadScratchForSimplifier() {
+SimplifierScratch::SimplifierScratch() : blocks_(std::make_unique<Blocks>()), outer_(current) {
     static std::once_flag once;
     std::call_once(once, [] { meshopt_setAllocator(take, give); });
+    current = blocks_.get();
 }
-
-SimplifierScratch::SimplifierScratch() : blocks_(std::make_unique<Blocks>()), outer_(current) { current = blocks_.get(); }
 
 SimplifierScratch::~SimplifierScratch() { current = outer_; }
 

@@ -7,13 +7,11 @@
 
 namespace wrml::fit {
 
-/// Makes meshoptimizer take its scratch from the blocks of the running
-/// thread's SimplifierScratch, where it has one (once per process; later
-/// calls do nothing). Elsewhere it takes it from the heap as before.
-void useThreadScratchForSimplifier();
-
-/// The running thread's blocks while it lives. A scope, not a thread_local
-/// object: MinGW's threads run such objects' destructors on bad pointers.
+/// While it lives, meshoptimizer's calls on the running thread take their
+/// scratch from its blocks (the first one made hands meshoptimizer the
+/// allocator; a thread without one takes from the heap as before). A scope,
+/// not a thread_local object: MinGW's threads run such objects' destructors
+/// on bad pointers.
 class SimplifierScratch {
   public:
     SimplifierScratch();
