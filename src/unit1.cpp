@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -47,6 +48,18 @@ QFont requestedFont(const char* family, int pixelHeight, QFont::StyleHint hint, 
     font.setFixedPitch(hint == QFont::TypeWriter);
     font.setBold(bold);
     return font;
+}
+
+// The least room left between two controls the window moves apart.
+constexpr int kLeastGap = 2;
+// Between the row counter and the note beside it.
+constexpr int kNoteGap = 8;
+
+// Widens a control to what its caption needs in the font it is drawn in,
+// keeping its left edge; one wide enough keeps its width. A spin box's hint
+// holds its largest value with its suffix.
+void widenToCaption(QWidget& control) {
+    control.resize(std::max(control.width(), control.sizeHint().width()), control.height());
 }
 
 std::filesystem::path toPath(const QString& path) {
@@ -157,7 +170,10 @@ TForm1::TForm1(QWidget* parent)
     od->setFileMode(QFileDialog::ExistingFile);
     od->setNameFilters({QStringLiteral("*.wrl"), modelFilesFilter(), QStringLiteral("*.*")});
     od->selectNameFilter(QStringLiteral("*.wrl"));
+    noteLeft_ = Label2->x();
+    noteRight_ = Label2->geometry().right();
     placeReaderChoices();
+    fitCaptions();
 
     bindings_ = std::make_unique<Bindings>(*this);
 
@@ -178,6 +194,7 @@ TForm1::TForm1(QWidget* parent)
         connect(find, &QShortcut::activated, this, [this, pane] { findDialog_->findIn(*pane); });
     }
     Image1->installEventFilter(this);
+    Label1->installEventFilter(this);
     Memo1->installEventFilter(this);
     Memo3->installEventFilter(this);
 
@@ -240,16 +257,10 @@ void TForm1::BitBtn1Click(QObject*) {
 }
 
 void TForm1::placeReaderChoices() {
-    // One button a reader the engine offers, in its order. Three rows fit
-    // the box's frame when they are a little lower than the design's two,
-    // and the box then ends where Image1 begins.
+    // One button a reader the engine offers, in its order, each as tall as
+    // its caption's line or its indicator, whichever is taller.
     const auto choices = wrml::readerChoices();
     const int rows = static_cast<int>(choices.size());
-    const int rowHeight = rows > 2 ? 15 : 18;
-    const int innerTop = rows > 2 ? 19 : 18;
-    GroupBox2->resize(GroupBox2->width(), std::min(innerTop + rowHeight * rows + 2, Image1->y() - GroupBox2->y()));
-    GroupBox2Inner->setGeometry(GroupBox2Inner->x(), innerTop, GroupBox2Inner->width(),
-                                rowHeight * static_cast<int>(choices.size()));
     QWidget* after = ra4;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         QRadioButton* button = i == 0 ? ra3 : i == 1 ? ra4 : new QRadioButton(GroupBox2Inner);
@@ -260,9 +271,46 @@ void TForm1::placeReaderChoices() {
             after = button;
         }
         button->setText(QString::fromUtf8(choices[i].caption.data(), static_cast<qsizetype>(choices[i].caption.size())));
-        button->setGeometry(24, rowHeight * static_cast<int>(i), 136, rowHeight);
         readerButtons_.push_back(button);
     }
+    const int line = std::max(ra3->fontMetrics().height(),
+                              ra3->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, ra3));
+    // The box holds its rows inside its frame, below its caption, and ends
+    // where Image1 begins; it moves up toward Smooth faces as far as that
+    // needs. In a tall font the pixel between rows, then the air inside
+    // the frame, give way first.
+    const QMargins frame = GroupBox2->contentsMargins();
+    const int lowest = GroupBox1->geometry().bottom() + 1 + kLeastGap;
+    const int bottom = Image1->y();
+    int rowHeight = line + 1, air = 1;
+    auto boxHeight = [&] { return frame.top() + air + rows * rowHeight + air + frame.bottom(); };
+    if (bottom - boxHeight() < lowest) rowHeight = line;
+    if (bottom - boxHeight() < lowest) air = 0;
+    const int top = std::min(GroupBox2->y(), std::max(lowest, bottom - boxHeight()));
+    GroupBox2->setGeometry(GroupBox2->x(), top, GroupBox2->width(), bottom - top);
+    GroupBox2Inner->setGeometry(GroupBox2Inner->x(), frame.top() + air, GroupBox2Inner->width(), rows * rowHeight);
+    for (int i = 0; i < rows; ++i) readerButtons_[static_cast<std::size_t>(i)]->setGeometry(24, rowHeight * i, 136, rowHeight);
+}
+
+void TForm1::fitCaptions() {
+    // The layout was made for Segoe UI at 12 pixels. In a wider font (DejaVu
+    // Sans, which a plain Debian has) a caption would be cut, so its control
+    // grows to the right by what the caption needs.
+    for (QWidget* control : std::initializer_list<QWidget*>{cb1, cb2, ra1, ra2})
+        widenToCaption(*control);
+    for (QRadioButton* button : readerButtons_) widenToCaption(*button);
+    // The rows' box begins after Fit to's caption, and grows to the right as
+    // far as its largest value and suffix need.
+    SpinEdit1->move(std::max(SpinEdit1->x(), cb2->geometry().right() + 1 + kLeastGap), SpinEdit1->y());
+    widenToCaption(*SpinEdit1);
+    placeNote();
+}
+
+void TForm1::placeNote() {
+    // Beside the row counter, which grows with its caption, and on to where
+    // the bar ends; at the design's place while the count leaves room.
+    const int left = std::max(noteLeft_, Label1->geometry().right() + 1 + kNoteGap);
+    Label2->setGeometry(left, Label2->y(), noteRight_ + 1 - left, Label2->height());
 }
 
 wrml::Reader TForm1::chosenReader() const {
@@ -336,6 +384,7 @@ void TForm1::BitBtn2Click(QObject*) {
 }
 
 void TForm1::showNote(const QString& text, const std::vector<wrml::Warning>& warnings) {
+    placeNote();
     const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->width());
     Label2->setText(shown);
     Label2->setToolTip(noteToolTip(shown == text ? QString() : text, warnings));
@@ -415,6 +464,10 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label1 && event->type() == QEvent::Resize) {
+        placeNote();
+        return false;
+    }
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
         wrml::gui::runHandler(this, [this] { Image1Click(Image1); });
         return false;

@@ -100,6 +100,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void runExclusive(const std::function<void(wrml::PanesProgress&)>& pass);
     // The Read as box: a button for each reader the engine offers.
     void placeReaderChoices();
+    // Widens the controls whose captions the fonts drawn in would cut.
+    void fitCaptions();
+    // Label2, beside the row counter.
+    void placeNote();
     wrml::Reader chosenReader() const;
     // Label2, cut short where the window ends; the tooltip then holds the
     // whole note, above the warnings.
@@ -119,6 +123,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // A scene read holds Memo1's text; see BitBtn2Click.
     bool sceneReading_ = false;
     bool centred_ = false;
+    // Where the design puts Label2's left and right edges.
+    int noteLeft_ = 0;
+    int noteRight_ = 0;
     wrml::gui::FindDialog* findDialog_ = nullptr;
     wrml::preview::PreviewWindow* preview_ = nullptr;
     // Memo3's read-only state while the preview reads its text.

@@ -23,21 +23,29 @@
 #include "script/script_sink.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -312,6 +320,13 @@ int childCloseMidRun() {
     return status == 0 && closedDuringRun && !form.converting() ? 0 : 3;
 }
 
+// How a control's geometry relates to the design's in the font it is drawn in.
+enum class Fit {
+    Fixed,  // exactly the design's
+    Widens, // the design's, but as wide as its caption needs where that is more
+    Placed, // follows the font: test_captionsFit checks it
+};
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -322,6 +337,17 @@ class WindowTest : public QObject {
     QStringList dialogTexts;
 
     void setInput(const std::string& text) { form->inputPane().setText(text); }
+
+    // The window's shown controls, and those in its group boxes: not the
+    // parts a control is made of, nor the dialogs.
+    std::vector<QWidget*> shownControls() const {
+        const QList<QWidget*> parents{form.get(), form->GroupBox1, form->GroupBox1Inner, form->GroupBox2,
+                                      form->GroupBox2Inner};
+        std::vector<QWidget*> shown;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (!w->isWindow() && w->isVisible() && parents.contains(w->parentWidget())) shown.push_back(w);
+        return shown;
+    }
 
     // Label2 holds `note`, or where it is wider than the label its start and
     // an ellipsis, with the whole note heading the tooltip; the warnings
@@ -365,52 +391,54 @@ class WindowTest : public QObject {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("fit");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("enabled");
         const QString form = QStringLiteral("TForm1");
         const QString inner = QStringLiteral("GroupBox1Inner");
         const QString inner2 = QStringLiteral("GroupBox2Inner");
-        auto row = [](const char* name, const char* kind, const QString& parent, QRect geometry,
+        auto row = [](const char* name, const char* kind, const QString& parent, QRect geometry, Fit fit,
                       const QString& caption, bool shown, bool enabled = true) {
-            QTest::newRow(name) << QString::fromLatin1(kind) << parent << geometry << caption
-                                << shown << enabled;
+            QTest::newRow(name) << QString::fromLatin1(kind) << parent << geometry << static_cast<int>(fit)
+                                << caption << shown << enabled;
         };
-        row("Memo1", "QsciScintilla", form, {16, 16, 479, 248}, "", true);
-        row("Button2", "QPushButton", form, {48, 160, 143, 36}, "2. sorvéget törlése", false, false);
-        row("Memo2", "QPlainTextEdit", form, {64, 64, 352, 72}, "Memo1", false);
-        row("Button3", "QPushButton", form, {208, 160, 135, 36}, "3. szűrés", false, false);
-        row("Memo3", "QsciScintilla", form, {16, 272, 479, 280}, "", true);
-        row("BitBtn1", "QPushButton", form, {529, 24, 175, 48}, "Open WRML file", true);
-        row("BitBtn2", "QPushButton", form, {528, 88, 176, 48}, "Convert to Lumivex", true);
-        row("BitBtn3", "QPushButton", form, {529, 152, 175, 48}, "Copy to Clipboard", true);
+        row("Memo1", "QsciScintilla", form, {16, 16, 479, 248}, Fit::Fixed, "", true);
+        row("Button2", "QPushButton", form, {48, 160, 143, 36}, Fit::Fixed, "2. sorvéget törlése", false, false);
+        row("Memo2", "QPlainTextEdit", form, {64, 64, 352, 72}, Fit::Fixed, "Memo1", false);
+        row("Button3", "QPushButton", form, {208, 160, 135, 36}, Fit::Fixed, "3. szűrés", false, false);
+        row("Memo3", "QsciScintilla", form, {16, 272, 479, 280}, Fit::Fixed, "", true);
+        row("BitBtn1", "QPushButton", form, {529, 24, 175, 48}, Fit::Fixed, "Open WRML file", true);
+        row("BitBtn2", "QPushButton", form, {528, 88, 176, 48}, Fit::Fixed, "Convert to Lumivex", true);
+        row("BitBtn3", "QPushButton", form, {529, 152, 175, 48}, Fit::Fixed, "Copy to Clipboard", true);
         // Fit to, in the free space between Copy and Add to group.
-        row("cb2", "QCheckBox", form, {529, 210, 57, 19}, "Fit to", true);
-        row("SpinEdit1", "QSpinBox", form, {590, 208, 114, 23}, "30000 rows", true, false);
-        row("cb1", "QCheckBox", form, {568, 240, 91, 19}, "Add to group", true);
-        row("GroupBox1", "QGroupBox", form, {529, 272, 168, 56}, "Smooth faces", true);
-        row("GroupBox1Inner", "QWidget", "GroupBox1", {2, 18, 164, 36}, "", true);
-        row("ra1", "QRadioButton", inner, {104, 8, 38, 19}, "NO", true);
-        row("ra2", "QRadioButton", inner, {24, 8, 39, 19}, "YES", true);
+        row("cb2", "QCheckBox", form, {529, 210, 57, 19}, Fit::Widens, "Fit to", true);
+        row("SpinEdit1", "QSpinBox", form, {590, 208, 114, 23}, Fit::Widens, "30000 rows", true, false);
+        row("cb1", "QCheckBox", form, {568, 240, 91, 19}, Fit::Widens, "Add to group", true);
+        row("GroupBox1", "QGroupBox", form, {529, 272, 168, 56}, Fit::Fixed, "Smooth faces", true);
+        row("GroupBox1Inner", "QWidget", "GroupBox1", {2, 18, 164, 36}, Fit::Fixed, "", true);
+        row("ra1", "QRadioButton", inner, {104, 8, 38, 19}, Fit::Widens, "NO", true);
+        row("ra2", "QRadioButton", inner, {24, 8, 39, 19}, Fit::Widens, "YES", true);
         // Read as: one button a reader the engine offers, down to Image1's top.
-        row("GroupBox2", "QGroupBox", form, {529, 336, 168, 64}, "Read as", true);
-        row("GroupBox2Inner", "QWidget", "GroupBox2", {2, 19, 164, 45}, "", true);
-        row("ra3", "QRadioButton", inner2, {24, 0, 136, 15}, "Line layout", true);
-        row("ra4", "QRadioButton", inner2, {24, 15, 136, 15}, "VRML / X3D scene", true);
-        row("ra5", "QRadioButton", inner2, {24, 30, 136, 15}, "Detect", true);
-        row("bar", "QProgressBar", form, {16, 559, 704, 20}, "", false);
-        row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, "wrml@example.org", true);
-        row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, "3D Preview", true);
-        row("Image1", "QLabel", form, {529, 400, 175, 81}, "", true);
-        row("Label1", "QLabel", form, {16, 564, 39, 15}, "ROWS:", false);
+        row("GroupBox2", "QGroupBox", form, {}, Fit::Placed, "Read as", true);
+        row("GroupBox2Inner", "QWidget", "GroupBox2", {}, Fit::Placed, "", true);
+        row("ra3", "QRadioButton", inner2, {}, Fit::Placed, "Line layout", true);
+        row("ra4", "QRadioButton", inner2, {}, Fit::Placed, "VRML / X3D scene", true);
+        row("ra5", "QRadioButton", inner2, {}, Fit::Placed, "Detect", true);
+        row("bar", "QProgressBar", form, {16, 559, 704, 20}, Fit::Fixed, "", false);
+        row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, Fit::Fixed, "wrml@example.org", true);
+        row("BitBtn4", "QPushButton", form, {529, 524, 175, 28}, Fit::Fixed, "3D Preview", true);
+        row("Image1", "QLabel", form, {529, 400, 175, 81}, Fit::Fixed, "", true);
+        row("Label1", "QLabel", form, {16, 564, 39, 15}, Fit::Fixed, "ROWS:", false);
         // Right of the row counter, to the bar's right end.
-        row("Label2", "QLabel", form, {128, 564, 592, 15}, "", false);
+        row("Label2", "QLabel", form, {}, Fit::Placed, "", false);
     }
 
     void test_controls() {
         QFETCH(QString, kind);
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
+        QFETCH(int, fit);
         QFETCH(QString, caption);
         QFETCH(bool, shown);
         QFETCH(bool, enabled);
@@ -418,15 +446,21 @@ class WindowTest : public QObject {
         QVERIFY(w);
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), geometry);
+        if (static_cast<Fit>(fit) == Fit::Widens && w->sizeHint().width() > geometry.width()) {
+            qInfo("%s widens to %d for its caption in %s", QTest::currentDataTag(), w->sizeHint().width(),
+                  qPrintable(QFontInfo(w->font()).family()));
+            geometry.setWidth(w->sizeHint().width());
+        }
+        if (static_cast<Fit>(fit) != Fit::Placed) QCOMPARE(w->geometry(), geometry);
         QCOMPARE(captionOf(w), caption);
         QCOMPARE(w->isVisible(), shown);
         QCOMPARE(w->isEnabled(), enabled);
         // The window's size does not move or stretch any control.
+        const QRect placed = w->geometry();
         form->resize(1000, 760);
-        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->geometry(), placed);
         form->resize(400, 300);
-        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->geometry(), placed);
     }
 
     void test_startStates() {
@@ -529,21 +563,89 @@ class WindowTest : public QObject {
         }
     }
 
+    void test_fontSet() {
+        // Started for a font set of its own (see CMakeLists.txt), the suite
+        // draws with that set's fonts, whatever the machine has.
+        const QString sans = qEnvironmentVariable("WRML_FONT_SET_SANS");
+        const QString mono = qEnvironmentVariable("WRML_FONT_SET_MONO");
+        if (sans.isEmpty()) QSKIP("started without a font set of its own");
+        if (QFontDatabase::families().isEmpty()) QSKIP(kNoFonts);
+        QCOMPARE(QFontInfo(form->BitBtn1->font()).family(), sans);
+        QCOMPARE(QFontInfo(form->Label1->font()).family(), sans);
+        QCOMPARE(QFontInfo(form->Memo1->font()).family(), mono);
+        qInfo("at %g %%", form->devicePixelRatioF() * 100);
+    }
+
     void test_captionsFit() {
         if (QFontDatabase::families().isEmpty()) QSKIP(kNoFonts);
-        // Captions fit their boxes in the font the system chose.
-        for (QRadioButton* radio : form->GroupBox2->findChildren<QRadioButton*>())
-            QVERIFY2(radio->sizeHint().width() <= radio->width(),
-                     qPrintable(radio->text() + u' ' + QFontInfo(radio->font()).family()));
-        QVERIFY2(form->cb2->sizeHint().width() <= form->cb2->width(),
-                 qPrintable(QFontInfo(form->cb2->font()).family()));
-        // The spin box's hint is wide enough for its largest value and suffix.
-        QVERIFY(form->SpinEdit1->sizeHint().width() <= form->SpinEdit1->width());
-        // The note starts clear of the widest row count a pane is likely to hold.
-        const int counterRight =
-            form->Label1->x() +
-            QFontMetrics(form->Label1->font()).horizontalAdvance(QStringLiteral("ROWS: 99999999"));
-        QVERIFY2(counterRight < form->Label2->x(), qPrintable(QString::number(counterRight)));
+        // Each control as wide as it gets: the rows box at its largest value,
+        // the row counter at the widest count a pane is likely to hold, and
+        // the note shown beside it.
+        form->SpinEdit1->setValue(form->SpinEdit1->maximum());
+        form->Label1->setText(QStringLiteral("ROWS: 99999999"));
+        form->Label1->adjustSize();
+        form->Label1->show();
+        form->Label2->setText(QStringLiteral("Fitted"));
+        form->Label2->show();
+        const QString family = QFontInfo(form->font()).family();
+        const auto about = [&](const QWidget* w) { return qPrintable(w->objectName() + QStringLiteral(" in ") + family); };
+        const std::vector<QWidget*> controls = shownControls();
+        for (QWidget* w : controls) {
+            const QFontMetrics metrics = w->fontMetrics();
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                QVERIFY2(button->sizeHint().width() <= button->width(), about(w));
+                QVERIFY2(metrics.height() <= button->height(), about(w));
+                const auto indicator = qobject_cast<QRadioButton*>(w)  ? QStyle::PM_ExclusiveIndicatorHeight
+                                       : qobject_cast<QCheckBox*>(w) ? QStyle::PM_IndicatorHeight
+                                                                     : QStyle::PM_ButtonMargin;
+                if (!qobject_cast<QPushButton*>(w))
+                    QVERIFY2(w->style()->pixelMetric(indicator, nullptr, w) <= w->height(), about(w));
+            } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+                QVERIFY2(spin->sizeHint().width() <= spin->width(), about(w));
+                const QLineEdit* text = spin->findChild<QLineEdit*>();
+                QVERIFY(text);
+                QVERIFY2(metrics.horizontalAdvance(spin->text()) + 4 <= text->width(), qPrintable(spin->text()));
+                QVERIFY2(metrics.height() <= text->height(), about(w));
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+                const QRect inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+                // The line edit keeps two pixels clear on each side of its text.
+                QVERIFY2(metrics.horizontalAdvance(edit->text()) + 4 <= inside.width(), about(w));
+                QVERIFY2(metrics.height() <= inside.height(), about(w));
+            } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+                QVERIFY2(label->sizeHint().width() <= label->width(), about(w));
+                QVERIFY2(metrics.height() <= label->height(), about(w));
+            } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+                QVERIFY2(metrics.horizontalAdvance(box->title()) <= box->width(), about(w));
+                // Its buttons lie inside its frame, below its caption.
+                for (QAbstractButton* inside : box->findChildren<QAbstractButton*>()) {
+                    const QRect where(inside->mapTo(box, QPoint(0, 0)), inside->size());
+                    QVERIFY2(box->contentsRect().contains(where), about(inside));
+                }
+            }
+        }
+        // Nothing overlaps, and nothing reaches past its parent: for the
+        // window, its design's inner area, which a screen too small for it
+        // at 200 % would cut.
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const QWidget* w = controls[i];
+            const QRect parent = w->parentWidget() == form.get() ? QRect(0, 0, 730, 591) : w->parentWidget()->rect();
+            QVERIFY2(parent.contains(w->geometry()), about(w));
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                if (controls[j]->parentWidget() == w->parentWidget())
+                    QVERIFY2(!w->geometry().intersects(controls[j]->geometry()),
+                             qPrintable(w->objectName() + u' ' + controls[j]->objectName() + u' ' + family));
+        }
+        // The note starts clear of the widest count and ends with the bar.
+        QVERIFY(form->Label1->geometry().right() < form->Label2->x());
+        QCOMPARE(form->Label2->geometry().right(), form->bar->geometry().right());
+        // Read as keeps the design's left and width and ends where Image1 begins.
+        QCOMPARE(form->GroupBox2->x(), 529);
+        QCOMPARE(form->GroupBox2->width(), 168);
+        QCOMPARE(form->GroupBox2->geometry().bottom() + 1, form->Image1->y());
+        QVERIFY(form->GroupBox2->y() > form->GroupBox1->geometry().bottom());
     }
 
     void test_tabOrder_data() {
