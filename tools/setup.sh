@@ -24,7 +24,7 @@ wrml_packages=(
   zlib1g-dev libcli11-dev libmeshoptimizer-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6opengl6-dev libgl1-mesa-dri libqscintilla2-qt6-dev
-  xvfb xauth fonts-dejavu-core time
+  xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-wine time
   clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 util-linux
   xdotool xclip x11-apps netpbm xz-utils

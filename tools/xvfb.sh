@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # An X server of our own (Xvfb) on a free display, for the preview's tests and
-# the window's timings. Sourced; wrml_start_xvfb exports DISPLAY and sets
-# wrml_xvfb_pid, which the caller's EXIT trap kills.
+# the window's timings. Sourced; wrml_start_xvfb [WIDTHxHEIGHT] exports
+# DISPLAY and sets wrml_xvfb_pid, which the caller's EXIT trap kills.
 wrml_start_xvfb() {
-  local display="" n
+  local display="" n size="${1:-1280x1024}"
   for n in $(seq 90 130); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
   done
   [ -n "$display" ] || { echo "no free X display number" >&2; return 1; }
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   wrml_xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display"
