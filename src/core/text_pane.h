@@ -2,6 +2,7 @@
 // pane, the command and the tests to text in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class TextPane : public IntermediateText {
     virtual void addLines(std::string_view block, std::int32_t lines);
     /// Empties the text.
     virtual void clear() = 0;
+    /// A hint that about `bytes` more bytes are to be added, so that the pane
+    /// can make room once instead of growing as they come. It may ignore it.
+    virtual void expectMore(std::size_t bytes) { (void)bytes; }
     /// Whether the pane is drawn; a hidden pane keeps and accepts text alike.
     virtual void setVisible(bool visible) = 0;
     virtual bool visible() const = 0;

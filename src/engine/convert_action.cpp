@@ -52,9 +52,11 @@ ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& o
 
 ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options, PanesProgress& progress) {
     TextViewSource source(panes.input.text());
-    PaneSink sink(panes.output);
-    const ConversionCounts counts =
-        convert(source, options, sink, progress, options.reader == Reader::LineLayout ? &panes.intermediate : nullptr);
+    // The line layout's script is about as long as its input (0.7 of it for
+    // an exporter's file); the scene reader's and a fit's have no such measure.
+    const bool lines = options.reader == Reader::LineLayout;
+    PaneSink sink(panes.output, lines && !options.maxRows ? panes.input.text().size() : 0);
+    const ConversionCounts counts = convert(source, options, sink, progress, lines ? &panes.intermediate : nullptr);
     showResult(panes);
     return counts;
 }

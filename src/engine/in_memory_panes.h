@@ -23,6 +23,7 @@ class InMemoryPane final : public TextPane {
     void add(std::string_view line) override;
     void addLines(std::string_view block, std::int32_t lines) override;
     void clear() override;
+    void expectMore(std::size_t bytes) override { text_.reserve(text_.size() + bytes); }
     void setVisible(bool visible) override { visible_ = visible; }
     bool visible() const override { return visible_; }
 

@@ -5,14 +5,19 @@
 #include "engine/panes.h"
 #include "script/script_sink.h"
 
+#include <cstddef>
+
 namespace wrml {
 
 class PaneSink final : public ScriptSink {
   public:
-    explicit PaneSink(TextPane& pane) : pane_(pane) {}
+    /// `expectedBytes`: about how long the script will be, where that is
+    /// known (0 where not), for the pane to make room once.
+    explicit PaneSink(TextPane& pane, std::size_t expectedBytes = 0) : pane_(pane), expected_(expectedBytes) {}
     void begin() override {
         pane_.setVisible(false);
         pane_.clear();
+        if (expected_ > 0) pane_.expectMore(expected_);
     }
     void write(std::string_view block, std::int64_t lines) override {
         pane_.addLines(block, static_cast<std::int32_t>(lines));
@@ -20,6 +25,7 @@ class PaneSink final : public ScriptSink {
 
   private:
     TextPane& pane_;
+    const std::size_t expected_;
 };
 
 } // namespace wrml

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace wrml::gui {
@@ -15,6 +16,8 @@ namespace {
 // a line cut short.
 constexpr std::size_t kLongestShownLine = 65536;
 constexpr int kTabWidth = 8;
+// The most a pane reserves ahead of its text: what Scintilla's positions hold.
+constexpr std::size_t kLargestReserve = std::numeric_limits<int>::max();
 
 // Calls onLine(line) for each line of text (breaks CR, LF or both, not included).
 template <typename OnLine> void forEachLine(std::string_view text, OnLine onLine) {
@@ -120,13 +123,48 @@ class ScintillaPane::ProgramChange {
     const bool readOnly_;
 };
 
+void ScintillaPane::makeRoom(std::size_t length, std::size_t more, Growth growth) {
+    // Scintilla grows a buffer only once the gap is no larger than what goes
+    // in, and the text's pointer takes one byte past its end: two bytes more
+    // keep both from growing it again.
+    const std::size_t needed = length + more + 2;
+    if (needed <= reserved_) return;
+    std::size_t wanted = needed;
+    if (growth == Growth::Doubling) {
+        wanted = std::max(needed, std::min(2 * reserved_, kLargestReserve));
+        // Room for the whole expected text at once, but only once a part of
+        // it has come: a run that writes little (a line layout without
+        // shapes) then holds no more than doubling gives it.
+        if (expected_ + 2 > wanted && needed >= expected_ / 16)
+            wanted = std::max(needed, std::min(expected_ + 2, kLargestReserve));
+    }
+    // Scintilla reports a failed allocation in its status, not to the caller.
+    const auto allocate = [this](std::size_t bytes) {
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETSTATUS, 0UL);
+        editor_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes));
+        const bool done = editor_.SendScintilla(QsciScintillaBase::SCI_GETSTATUS) == QsciScintillaBase::SC_STATUS_OK;
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETSTATUS, 0UL);
+        return done;
+    };
+    if (allocate(wanted)) {
+        reserved_ = wanted;
+    } else if (wanted > needed && allocate(needed)) {
+        reserved_ = needed;
+    } else {
+        // Appending would fail as quietly and leave the text cut short.
+        throw std::bad_alloc();
+    }
+}
+
 void ScintillaPane::replaceEditorText(std::string_view text) {
     const ProgramChange change(*this);
     editor_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     editor_.SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
     widest_ = 0;
+    expected_ = 0;
     if (!text.empty()) {
-        editor_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
+        // An opened file's text is kept as it is: the exact room for it.
+        makeRoom(0, text.size(), Growth::Exact);
         editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     }
     widenFor(text);
@@ -134,6 +172,10 @@ void ScintillaPane::replaceEditorText(std::string_view text) {
 
 void ScintillaPane::appendToEditor(std::string_view text) {
     const ProgramChange change(*this);
+    // A pass appends block after block: left to itself, Scintilla would grow
+    // the buffer by a sixth each time, copying all the text so far.
+    makeRoom(static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)), text.size(),
+             Growth::Doubling);
     editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     widenFor(text);
 }
@@ -248,6 +290,10 @@ void ScintillaPane::append(std::string_view block, std::int32_t lines) {
 }
 
 void ScintillaPane::clear() { setText(std::string()); }
+
+void ScintillaPane::expectMore(std::size_t bytes) {
+    expected_ = static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) + bytes;
+}
 
 void ScintillaPane::setVisible(bool visible) { editor_.setVisible(visible); }
 

@@ -37,6 +37,7 @@ class ScintillaPane final : public TextPane {
     void add(std::string_view line) override;
     void addLines(std::string_view block, std::int32_t lines) override;
     void clear() override;
+    void expectMore(std::size_t bytes) override;
     void setVisible(bool visible) override;
     bool visible() const override;
 
@@ -47,6 +48,10 @@ class ScintillaPane final : public TextPane {
     class ProgramChange;
     std::string_view editorText() const;
     bool editorEndsOpen() const;
+    enum class Growth { Exact, Doubling };
+    // Makes room in the editor's buffer for `more` bytes after `length`;
+    // throws std::bad_alloc when there is none.
+    void makeRoom(std::size_t length, std::size_t more, Growth growth);
     void replaceEditorText(std::string_view text);
     void appendToEditor(std::string_view text);
     void append(std::string_view block, std::int32_t lines);
@@ -69,6 +74,10 @@ class ScintillaPane final : public TextPane {
     mutable std::optional<std::int32_t> count_;
     mutable std::vector<std::size_t> bounds_;
     mutable bool boundsValid_ = false;
+    // Bytes the editor's buffer holds at least, text and gap: it never shrinks.
+    std::size_t reserved_ = 0;
+    // How long the text is expected to get (expectMore), until it is next set.
+    std::size_t expected_ = 0;
     // The widest line set or added so far, in character cells.
     std::size_t widest_ = 0;
 };

@@ -832,6 +832,50 @@ class WindowTest : public QObject {
         QCOMPARE(pane.count(), 4 - int(start.isEmpty()));
     }
 
+    void test_paneBufferGrowsRarely_data() {
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("length unknown: doubling") << false;
+        QTest::newRow("length expected: room for it once") << true;
+    }
+
+    void test_paneBufferGrowsRarely() {
+        // Each time Scintilla's buffer grows it copies the whole text into
+        // new memory; its own growth, a sixth at a time, makes tens of copies
+        // of a script appended block by block. The buffer's start, where the
+        // text lies before its gap, tells a new buffer from the old one.
+        QFETCH(bool, expected);
+        // (On Windows a long holds the pointer's low half, which tells them apart as well.)
+        const auto bufferStart = [](const QsciScintilla& editor) {
+            return editor.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, 1L);
+        };
+        const auto address = [](std::string_view text) { return static_cast<long>(reinterpret_cast<std::uintptr_t>(text.data())); };
+        wrml::TextPane& pane = form->outputPane();
+        const std::string block = std::string(65534, 'v') + "\r\n";
+        constexpr int kBlocks = 512; // 32 MiB
+        pane.clear();
+        if (expected) pane.expectMore(block.size() * kBlocks);
+        std::vector<long> buffers;
+        for (int i = 0; i < kBlocks; ++i) {
+            pane.addLines(block, 1);
+            if (buffers.empty() || buffers.back() != bufferStart(*form->Memo3)) buffers.push_back(bufferStart(*form->Memo3));
+        }
+        QCOMPARE(pane.text().size(), block.size() * kBlocks);
+        QCOMPARE(pane.count(), kBlocks);
+        // Doubling from one block: log2(512) growths; with the length known,
+        // log2(512 / 16) up to a sixteenth of it, then room for it all.
+        qInfo("%zu buffers", buffers.size());
+        QVERIFY2(buffers.size() <= (expected ? 7u : 10u), qPrintable(QString::number(buffers.size())));
+        // Reading the text whole takes no copy either.
+        QCOMPARE(address(pane.text()), buffers.back());
+
+        // An opened text gets exactly its room, which its first reading keeps.
+        std::string opening;
+        for (int i = 0; i < kBlocks; ++i) opening += block;
+        form->inputPane().setText(std::move(opening));
+        const long opened = bufferStart(*form->Memo1);
+        QCOMPARE(address(form->inputPane().text()), opened);
+    }
+
     void test_barRange_data() {
         QTest::addColumn<int>("max");
         QTest::addColumn<int>("position");
