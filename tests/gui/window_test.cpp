@@ -446,6 +446,8 @@ class WindowTest : public QObject {
         QVERIFY(w);
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), parent);
+        // Without fonts (Qt's offscreen platform on Windows) captions measure nothing real.
+        if (static_cast<Fit>(fit) == Fit::Widens && QFontDatabase::families().isEmpty()) fit = static_cast<int>(Fit::Placed);
         if (static_cast<Fit>(fit) == Fit::Widens && w->sizeHint().width() > geometry.width()) {
             qInfo("%s widens to %d for its caption in %s", QTest::currentDataTag(), w->sizeHint().width(),
                   qPrintable(QFontInfo(w->font()).family()));

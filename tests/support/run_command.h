@@ -86,6 +86,7 @@ inline CommandResult runCommand(const std::filesystem::path& program, const std:
     start.hStdOutput = inheritable(out, true);
     start.hStdError = inheritable(err, true);
     PROCESS_INFORMATION process{};
+    DWORD started = 0;
     if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &start,
                          &process)) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -94,6 +95,8 @@ inline CommandResult runCommand(const std::filesystem::path& program, const std:
         r.status = static_cast<int>(code);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
+    } else {
+        started = ::GetLastError();
     }
     for (const HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) ::CloseHandle(h);
 #else
@@ -105,6 +108,9 @@ inline CommandResult runCommand(const std::filesystem::path& program, const std:
 #endif
     r.out = fileBytes(out);
     r.err = fileBytes(err);
+#ifdef _WIN32
+    if (started != 0) r.err += "CreateProcessW failed with error " + std::to_string(started) + "\n";
+#endif
     if (lineFeeds)
         for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
     std::filesystem::remove(out);
