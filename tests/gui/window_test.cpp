@@ -643,6 +643,9 @@ class WindowTest : public QObject {
         // The note starts clear of the widest count and ends with the bar.
         QVERIFY(form->Label1->geometry().right() < form->Label2->x());
         QCOMPARE(form->Label2->geometry().right(), form->bar->geometry().right());
+        const QRect readAs = form->GroupBox2->geometry();
+        qInfo("in %s Read as is at %d,%d %dx%d with rows of %d", qPrintable(family), readAs.x(), readAs.y(),
+              readAs.width(), readAs.height(), form->ra3->height());
         // Read as keeps the design's left and width and ends where Image1 begins.
         QCOMPARE(form->GroupBox2->x(), 529);
         QCOMPARE(form->GroupBox2->width(), 168);
