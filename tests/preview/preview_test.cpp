@@ -9,6 +9,7 @@
 #include "script/script_sink.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -205,7 +206,12 @@ class PreviewTest : public QObject {
         const QImage image = draw(triangle("FF0000", "0 0 0", "1 0 0", "0 1 0"));
         const QPoint at = project(*window->view(), image, 0.25, 0.25, 0) / window->view()->devicePixelRatioF();
         QCOMPARE(window->view()->objectAt(at), std::optional<std::size_t>(0));
-        QTest::mouseMove(window->view(), at);
+        // The move as the view receives it. QTest::mouseMove goes through the
+        // platform's cursor, which Wine on a loaded machine may hand to no
+        // window at all (it then never reaches the view).
+        QMouseEvent move(QEvent::MouseMove, at, window->view()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window->view(), &move);
         QTRY_COMPARE(window->status()->text(), QStringLiteral("FACE_1: 1 triangles"));
         QCOMPARE(window->view()->objectAt(QPoint(2, 2)), std::optional<std::size_t>());
     }
