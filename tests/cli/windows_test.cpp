@@ -160,6 +160,18 @@ TEST(OnWindows, EachCaseGivesItsResult) {
     }
 }
 
+TEST(OnWindows, AProgramThatCannotStartIsReportedSo) {
+    // The harness tells a start that failed from a run that failed: the
+    // program never ran, and the result says why instead of a bare status.
+    const fs::path dir = fs::temp_directory_path() / "wrml-windows-no-start";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const CommandResult r = wrml::test_support::runCommand(dir / "missing.exe", {}, dir, std::nullopt, true);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.err, "CreateProcessW failed with error " + std::to_string(ERROR_FILE_NOT_FOUND) + "\n");
+    fs::remove_all(dir);
+}
+
 } // namespace
 
 #endif

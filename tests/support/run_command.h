@@ -5,6 +5,7 @@
 
 #include "file_bytes.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,26 +80,37 @@ inline CommandResult runCommand(const std::filesystem::path& program, const std:
 #ifdef _WIN32
     std::wstring line = quotedArgument(program.wstring());
     for (const std::string& a : args) line += L" " + quotedArgument(wide(a));
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = inheritable(input ? *input : std::filesystem::path(L"NUL"), false);
-    start.hStdOutput = inheritable(out, true);
-    start.hStdError = inheritable(err, true);
-    PROCESS_INFORMATION process{};
+    // A start that fails never runs the program. Once, under Wine on a loaded
+    // machine, one did (status -1 after 20 ms, where a start takes 70 ms or
+    // more), and the case failed as if the program had. Such a start is tried
+    // again, said on the test's standard error, and its error is kept for the
+    // result when the last try fails too.
     DWORD started = 0;
-    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &start,
-                         &process)) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        r.status = static_cast<int>(code);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-    } else {
-        started = ::GetLastError();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = inheritable(input ? *input : std::filesystem::path(L"NUL"), false);
+        start.hStdOutput = inheritable(out, true);
+        start.hStdError = inheritable(err, true);
+        PROCESS_INFORMATION process{};
+        started = 0;
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                             &start, &process)) {
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD code = 0;
+            ::GetExitCodeProcess(process.hProcess, &code);
+            r.status = static_cast<int>(code);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        } else {
+            started = ::GetLastError();
+        }
+        for (const HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) ::CloseHandle(h);
+        if (started == 0) break;
+        std::fprintf(stderr, "%ls did not start (CreateProcessW error %lu), try %d of 3\n", program.c_str(),
+                     static_cast<unsigned long>(started), attempt);
     }
-    for (const HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) ::CloseHandle(h);
 #else
     std::string cmd = "cd " + shellQuoted(folder.string()) + " && " + shellQuoted(program.string());
     for (const std::string& a : args) cmd += " " + shellQuoted(a);
