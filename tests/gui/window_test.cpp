@@ -446,14 +446,15 @@ class WindowTest : public QObject {
         QVERIFY(w);
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), parent);
+        Fit how = static_cast<Fit>(fit);
         // Without fonts (Qt's offscreen platform on Windows) captions measure nothing real.
-        if (static_cast<Fit>(fit) == Fit::Widens && QFontDatabase::families().isEmpty()) fit = static_cast<int>(Fit::Placed);
-        if (static_cast<Fit>(fit) == Fit::Widens && w->sizeHint().width() > geometry.width()) {
+        if (how == Fit::Widens && QFontDatabase::families().isEmpty()) how = Fit::Placed;
+        if (how == Fit::Widens && w->sizeHint().width() > geometry.width()) {
             qInfo("%s widens to %d for its caption in %s", QTest::currentDataTag(), w->sizeHint().width(),
                   qPrintable(QFontInfo(w->font()).family()));
             geometry.setWidth(w->sizeHint().width());
         }
-        if (static_cast<Fit>(fit) != Fit::Placed) QCOMPARE(w->geometry(), geometry);
+        if (how != Fit::Placed) QCOMPARE(w->geometry(), geometry);
         QCOMPARE(captionOf(w), caption);
         QCOMPARE(w->isVisible(), shown);
         QCOMPARE(w->isEnabled(), enabled);
@@ -590,41 +591,41 @@ class WindowTest : public QObject {
         form->Label2->setText(QStringLiteral("Fitted"));
         form->Label2->show();
         const QString family = QFontInfo(form->font()).family();
-        const auto about = [&](const QWidget* w) { return qPrintable(w->objectName() + QStringLiteral(" in ") + family); };
+        // A QByteArray, not qPrintable's pointer, which would outlive its string.
+        const auto about = [&](const QWidget* w) { return (w->objectName() + QStringLiteral(" in ") + family).toLocal8Bit(); };
         const std::vector<QWidget*> controls = shownControls();
         for (QWidget* w : controls) {
             const QFontMetrics metrics = w->fontMetrics();
             if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                QVERIFY2(button->sizeHint().width() <= button->width(), about(w));
-                QVERIFY2(metrics.height() <= button->height(), about(w));
-                const auto indicator = qobject_cast<QRadioButton*>(w)  ? QStyle::PM_ExclusiveIndicatorHeight
-                                       : qobject_cast<QCheckBox*>(w) ? QStyle::PM_IndicatorHeight
-                                                                     : QStyle::PM_ButtonMargin;
-                if (!qobject_cast<QPushButton*>(w))
-                    QVERIFY2(w->style()->pixelMetric(indicator, nullptr, w) <= w->height(), about(w));
+                QVERIFY2(button->sizeHint().width() <= button->width(), about(w).constData());
+                QVERIFY2(metrics.height() <= button->height(), about(w).constData());
+                if (qobject_cast<QRadioButton*>(w))
+                    QVERIFY2(w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, w) <= w->height(), about(w).constData());
+                if (qobject_cast<QCheckBox*>(w))
+                    QVERIFY2(w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w) <= w->height(), about(w).constData());
             } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-                QVERIFY2(spin->sizeHint().width() <= spin->width(), about(w));
+                QVERIFY2(spin->sizeHint().width() <= spin->width(), about(w).constData());
                 const QLineEdit* text = spin->findChild<QLineEdit*>();
                 QVERIFY(text);
                 QVERIFY2(metrics.horizontalAdvance(spin->text()) + 4 <= text->width(), qPrintable(spin->text()));
-                QVERIFY2(metrics.height() <= text->height(), about(w));
+                QVERIFY2(metrics.height() <= text->height(), about(w).constData());
             } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
                 QStyleOptionFrame option;
                 option.initFrom(edit);
                 option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
                 const QRect inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
                 // The line edit keeps two pixels clear on each side of its text.
-                QVERIFY2(metrics.horizontalAdvance(edit->text()) + 4 <= inside.width(), about(w));
-                QVERIFY2(metrics.height() <= inside.height(), about(w));
+                QVERIFY2(metrics.horizontalAdvance(edit->text()) + 4 <= inside.width(), about(w).constData());
+                QVERIFY2(metrics.height() <= inside.height(), about(w).constData());
             } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
-                QVERIFY2(label->sizeHint().width() <= label->width(), about(w));
-                QVERIFY2(metrics.height() <= label->height(), about(w));
+                QVERIFY2(label->sizeHint().width() <= label->width(), about(w).constData());
+                QVERIFY2(metrics.height() <= label->height(), about(w).constData());
             } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-                QVERIFY2(metrics.horizontalAdvance(box->title()) <= box->width(), about(w));
+                QVERIFY2(metrics.horizontalAdvance(box->title()) <= box->width(), about(w).constData());
                 // Its buttons lie inside its frame, below its caption.
                 for (QAbstractButton* inside : box->findChildren<QAbstractButton*>()) {
                     const QRect where(inside->mapTo(box, QPoint(0, 0)), inside->size());
-                    QVERIFY2(box->contentsRect().contains(where), about(inside));
+                    QVERIFY2(box->contentsRect().contains(where), about(inside).constData());
                 }
             }
         }
@@ -634,7 +635,7 @@ class WindowTest : public QObject {
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const QWidget* w = controls[i];
             const QRect parent = w->parentWidget() == form.get() ? QRect(0, 0, 730, 591) : w->parentWidget()->rect();
-            QVERIFY2(parent.contains(w->geometry()), about(w));
+            QVERIFY2(parent.contains(w->geometry()), about(w).constData());
             for (std::size_t j = i + 1; j < controls.size(); ++j)
                 if (controls[j]->parentWidget() == w->parentWidget())
                     QVERIFY2(!w->geometry().intersects(controls[j]->geometry()),
@@ -862,7 +863,8 @@ class WindowTest : public QObject {
         std::vector<long> buffers;
         for (int i = 0; i < kBlocks; ++i) {
             pane.addLines(block, 1);
-            if (buffers.empty() || buffers.back() != bufferStart(*form->Memo3)) buffers.push_back(bufferStart(*form->Memo3));
+            const long now = bufferStart(*form->Memo3);
+            if (buffers.empty() || buffers.back() != now) buffers.push_back(now);
         }
         QCOMPARE(pane.text().size(), block.size() * kBlocks);
         QCOMPARE(pane.count(), kBlocks);

@@ -9,10 +9,10 @@
 #include "script/script_sink.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QProcess>
 #include <QSignalSpy>
