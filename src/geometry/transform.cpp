@@ -36,6 +36,13 @@ bool Affine::isIdentity() const {
 
 Affine translation(double x, double y, double z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }
 
+Affine fromColumnMajor(const float* m16) {
+    Affine a;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) a.m[r][c] = m16[4 * c + r];
+    return a;
+}
+
 Affine scaling(double x, double y, double z) { return {{{x, 0, 0, 0}, {0, y, 0, 0}, {0, 0, z, 0}}}; }
 
 Affine rotation(double x, double y, double z, double angle) {

@@ -36,6 +36,9 @@ struct Affine {
 };
 
 Affine translation(double x, double y, double z);
+/// A 4x4 matrix of 16 numbers in column-major order (the translation is in
+/// 12, 13 and 14), without its last row, which an affine matrix has as 0 0 0 1.
+Affine fromColumnMajor(const float* m16);
 Affine scaling(double x, double y, double z);
 /// Rotation by `angle` radians about (x, y, z); identity for a zero axis.
 Affine rotation(double x, double y, double z, double angle);

@@ -74,6 +74,22 @@ TEST(GoldenCases, EveryTreeHoldsCases) {
     }
 }
 
+// A scene kept in both encodings, the classic one in scene/ and the XML one
+// in x3d/ under the same name, is one scene: one expected script.
+TEST(GoldenCases, EachSceneInBothEncodingsExpectsOneScript) {
+    const std::vector<Case> all = cases(WRML_TEST_DATA);
+    int pairs = 0;
+    for (const Case& xml : all) {
+        if (xml.tree != "x3d") continue;
+        const auto classic = std::find_if(all.begin(), all.end(),
+                                          [&](const Case& c) { return c.tree == "scene" && c.name == xml.name; });
+        if (classic == all.end()) continue;
+        ++pairs;
+        EXPECT_EQ(fileBytes(classic->expectedScript()), fileBytes(xml.expectedScript())) << xml.name;
+    }
+    EXPECT_GE(pairs, 2);
+}
+
 // A scratch data folder of the test's own.
 class GoldenScratch : public ::testing::Test {
   protected:

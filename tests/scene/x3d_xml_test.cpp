@@ -183,9 +183,11 @@ TEST(X3dXml, BooleansStringsAndSingleValues) {
               "line 4, column 12: Viewpoint position skipped: \"a\" where a number was expected\n"
               "line 5, column 12: Transform has no field speed; skipped\n"
               "line 7, column 14: MFString value \"lone.wrl\" is not in quotation marks; read as one string\n");
-    // A url that cannot be read is as fatal as in the classic encoding.
-    EXPECT_EQ(errorOfXml(x3d("<Inline url='\"a.wrl\" \"b.wrl' />\n")),
-              "line 4, column 14: \"\"b.wrl\" has no closing quotation mark");
+    // A last string left open ends with the value, as a browser reads it.
+    const auto open = readXml("<Anchor url='\"a.wrl\" \"b.wrl' />\n" + triangleAt(3));
+    EXPECT_EQ(firstXs(open), (std::vector<float>{3}));
+    EXPECT_EQ(joined(open.warnings), "line 4, column 14: MFString value \"\"b.wrl\" has no closing quotation mark; "
+                                     "the string ends with the value\n");
 }
 
 TEST(X3dXml, X3d4MaterialsGiveTheColourInBothEncodings) {

@@ -6,6 +6,7 @@
 #include "formats/vrml/transform_fields.h"
 #include "formats/vrml97/vrml97_scene.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <cstdint>
@@ -25,6 +26,7 @@ struct BoundField {
 
 inline constexpr float kExtrusionSpine[6] = {0, 0, 0, 0, 1, 0};
 inline constexpr float kExtrusionCrossSection[10] = {1, 1, 1, -1, -1, -1, -1, 1, 1, 1};
+inline constexpr float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 inline bool isIndexedSet(NodeKind kind) {
     return kind != NodeKind::TriangleSet && kind != NodeKind::QuadSet && kind != NodeKind::TriangleFanSet &&
@@ -92,6 +94,34 @@ class Vrml97FieldReads {
             },
             "scale");
     }
+    /// A MatrixTransform's matrix. `affine` says whether its last row is
+    /// 0 0 0 1; any other is not one a scene can place faces by, and is read as that.
+    Affine matrixOf(const Node* node, const Env* env, bool* affine = nullptr) {
+        const float* m = floatsField(node, env, "matrix", 16, kIdentityMatrix);
+        if (affine) *affine = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
+        return fromColumnMajor(m);
+    }
+    /// The layers a LayerSet draws, as ordinals in its order, each once; 0
+    /// stands for the scene's nodes outside its layers. Ordinals it has no
+    /// layer for go to `unknown`.
+    std::vector<std::int32_t> layerOrder(const Node* set, const Env* env, std::vector<std::int32_t>* unknown = nullptr) {
+        const Bound layers = field(set, env, "layers");
+        const std::size_t count = layers.value ? layers.value->nodes.size() : 0;
+        static constexpr std::int32_t kLayerZero[1] = {0};
+        const Bound order = field(set, env, "order");
+        const std::span<const std::int32_t> listed =
+            order.value ? std::span<const std::int32_t>(order.value->ints) : std::span<const std::int32_t>(kLayerZero);
+        std::vector<std::int32_t> drawn;
+        for (const std::int32_t k : listed) {
+            if (k < 0 || static_cast<std::size_t>(k) > count) {
+                if (unknown) unknown->push_back(k);
+            } else if (std::find(drawn.begin(), drawn.end(), k) == drawn.end()) {
+                drawn.push_back(k);
+            }
+        }
+        return drawn;
+    }
+
     /// The points of a face set's Coordinate node; none when it has no such node.
     std::optional<std::span<const float>> coordinatePoints(const Node* faceSet, const Env* env) {
         const Node* coord = nodeField(faceSet, env, "coord");

@@ -45,7 +45,7 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
         Env& root = envs_.emplace_back();
         root.doc = &doc;
         inlineStack_.push_back(&doc);
-        for (const Node* n : doc.roots) visit(n, &root, placed, context_.depth());
+        visitRoots(doc, &root, placed * inMetres(doc), context_.depth());
     }
 
   private:
@@ -108,6 +108,48 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
 
     // --- traversal -------------------------------------------------------------------
 
+    // A file's lengths in metres, by its UNIT length.
+    static Affine inMetres(const Document& doc) {
+        const double f = doc.units.metresPerLength;
+        return scaling(f, f, f);
+    }
+
+    // A file's root nodes; with a LayerSet among them, the layers its order
+    // names, where layer 0 is the roots outside it.
+    void visitRoots(const Document& doc, const Env* env, const Affine& m, int depth) {
+        const Node* layerSet = nullptr;
+        for (const Node* n : doc.roots) {
+            if (!n || !n->def || n->def->kind != NodeKind::LayerSet) continue;
+            if (!layerSet) layerSet = n;
+            else warn(env, n, "a second LayerSet, where a scene has one; skipped");
+        }
+        if (!layerSet) {
+            for (const Node* n : doc.roots) visit(n, env, m, depth);
+            return;
+        }
+        for (const std::int32_t k : orderedLayers(layerSet, env)) {
+            if (k > 0) {
+                visitLayer(layerSet, env, k, m, depth);
+                continue;
+            }
+            for (const Node* n : doc.roots)
+                if (!n || !n->def || n->def->kind != NodeKind::LayerSet) visit(n, env, m, depth);
+        }
+    }
+
+    std::vector<std::int32_t> orderedLayers(const Node* set, const Env* env) {
+        std::vector<std::int32_t> unknown;
+        std::vector<std::int32_t> order = layerOrder(set, env, &unknown);
+        for (const std::int32_t k : unknown)
+            warn(env, set, "LayerSet order names layer " + std::to_string(k) + ", which it does not have; ignored");
+        return order;
+    }
+
+    void visitLayer(const Node* set, const Env* env, std::int32_t k, const Affine& m, int depth) {
+        const Bound layers = field(set, env, "layers");
+        visit(layers.value->nodes[static_cast<std::size_t>(k - 1)], layers.env, m, depth + 1);
+    }
+
     void visitChildren(const Node* node, const Env* env, std::string_view name, const Affine& m, int depth) {
         const Bound b = field(node, env, name);
         if (!b.value) return;
@@ -142,6 +184,19 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
             if (b.value && !b.value->nodes.empty()) visit(b.value->nodes.front(), b.env, m, depth + 1);
             break;
         }
+        case NodeKind::CADFace: visitChildren(node, env, "shape", m, depth); break;
+        case NodeKind::MatrixTransform: {
+            bool affine = true;
+            const Affine local = matrixOf(node, env, &affine);
+            if (!affine) warn(env, node, "MatrixTransform matrix has a last row other than 0 0 0 1; read as 0 0 0 1");
+            visitChildren(node, env, "children", m * local, depth);
+            break;
+        }
+        case NodeKind::LayerSet:
+            // Away from the scene's root it has no layer 0 to draw.
+            for (const std::int32_t k : orderedLayers(node, env))
+                if (k > 0) visitLayer(node, env, k, m, depth);
+            break;
         case NodeKind::Inline: visitInline(node, env, m, depth); break;
         case NodeKind::Shape: shape(node, env, m); break;
         case NodeKind::IndexedLineSet:
@@ -164,7 +219,10 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 const Document* doc = nullptr;
                 if (path) {
                     if (const Format* other = otherFormatOf(context_, kVrml97Format, *path)) {
-                        if (readInlinedFile(context_, *other, *path, writer_, m, depth + 1, whyNot)) return;
+                        // Another format's file is in metres; this one's lengths are in its own unit.
+                        const double f = 1 / env->doc->units.metresPerLength;
+                        if (readInlinedFile(context_, *other, *path, writer_, m * scaling(f, f, f), depth + 1, whyNot))
+                            return;
                         if (!reasons.empty()) reasons += "; ";
                         reasons += whyNot;
                         continue;
@@ -190,7 +248,9 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 root.doc = doc;
                 inlineStack_.push_back(doc);
                 context_.enterFile(doc->key);
-                for (const Node* n : doc->roots) visit(n, &root, m, depth + 1);
+                // An inlined file's units are turned into those of the file naming it.
+                const double f = doc->units.metresPerLength / env->doc->units.metresPerLength;
+                visitRoots(*doc, &root, m * scaling(f, f, f), depth + 1);
                 context_.leaveFile();
                 inlineStack_.pop_back();
                 return;

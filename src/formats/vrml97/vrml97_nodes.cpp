@@ -25,6 +25,17 @@ constexpr FieldDef kBackground[] = {{"groundAngle", T::MFFloat}, {"groundColor",
 constexpr FieldDef kBillboard[] = {{"axisOfRotation", T::SFVec3f}, {"children", T::MFNode},
     {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kBox[] = {{"size", T::SFVec3f}};
+// X3D's CADGeometry: assemblies and layers group, a part is a Transform, a
+// face holds one shape.
+constexpr FieldDef kCADAssembly[] = {{"children", T::MFNode}, {"name", T::SFString},
+    {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kCADFace[] = {{"name", T::SFString}, {"shape", T::SFNode}, {"bboxCenter", T::SFVec3f},
+    {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kCADLayer[] = {{"children", T::MFNode}, {"name", T::SFString}, {"visible", T::MFBool},
+    {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
+constexpr FieldDef kCADPart[] = {{"center", T::SFVec3f}, {"children", T::MFNode}, {"name", T::SFString},
+    {"rotation", T::SFRotation}, {"scale", T::SFVec3f}, {"scaleOrientation", T::SFRotation},
+    {"translation", T::SFVec3f}, {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
 constexpr FieldDef kCollision[] = {{"children", T::MFNode}, {"collide", T::SFBool},
     {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}, {"proxy", T::SFNode}};
 constexpr FieldDef kColor[] = {{"color", T::MFColor}};
@@ -59,6 +70,22 @@ constexpr FieldDef kFontStyle[] = {{"family", T::MFString}, {"horizontal", T::SF
     {"topToBottom", T::SFBool}};
 constexpr FieldDef kGroup[] = {{"children", T::MFNode}, {"bboxCenter", T::SFVec3f},
     {"bboxSize", T::SFVec3f}};
+// X3D's Layering: a set of layers, each with its children.
+constexpr FieldDef kLayer[] = {{"children", T::MFNode}, {"isPickable", T::SFBool}, {"pickable", T::SFBool},
+    {"objectType", T::MFString}, {"viewport", T::SFNode}, {"visible", T::SFBool}};
+constexpr FieldDef kLayerSet[] = {{"activeLayer", T::SFInt32}, {"layers", T::MFNode}, {"order", T::MFInt32}};
+constexpr FieldDef kLayoutLayer[] = {{"children", T::MFNode}, {"isPickable", T::SFBool}, {"pickable", T::SFBool},
+    {"layout", T::SFNode}, {"objectType", T::MFString}, {"viewport", T::SFNode}, {"visible", T::SFBool}};
+constexpr FieldDef kViewport[] = {{"children", T::MFNode}, {"clipBoundary", T::MFFloat}};
+constexpr FieldDef kMatrixTransform[] = {{"children", T::MFNode}, {"matrix", T::SFMatrix4f},
+    {"bboxCenter", T::SFVec3f}, {"bboxSize", T::SFVec3f}};
+// X3D's metadata, each with the value of its type.
+constexpr FieldDef kMetadataBoolean[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFBool}};
+constexpr FieldDef kMetadataDouble[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFDouble}};
+constexpr FieldDef kMetadataFloat[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFFloat}};
+constexpr FieldDef kMetadataInteger[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFInt32}};
+constexpr FieldDef kMetadataSet[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFNode}};
+constexpr FieldDef kMetadataString[] = {{"name", T::SFString}, {"reference", T::SFString}, {"value", T::MFString}};
 constexpr FieldDef kImageTexture[] = {{"url", T::MFString}, {"repeatS", T::SFBool},
     {"repeatT", T::SFBool}};
 constexpr FieldDef kIndexedFaceSet[] = {{"color", T::SFNode}, {"coord", T::SFNode},
@@ -171,6 +198,10 @@ constexpr NodeDef kNodes[] = {
     {"Background", K::Other, kBackground},
     {"Billboard", K::Billboard, kBillboard},
     {"Box", K::Box, kBox},
+    {"CADAssembly", K::Group, kCADAssembly},
+    {"CADFace", K::CADFace, kCADFace},
+    {"CADLayer", K::Group, kCADLayer},
+    {"CADPart", K::Transform, kCADPart},
     {"Collision", K::Collision, kCollision},
     {"Color", K::Color, kColor},
     {"ColorInterpolator", K::Other, kColorInterpolator},
@@ -196,7 +227,17 @@ constexpr NodeDef kNodes[] = {
     {"IndexedTriangleStripSet", K::IndexedTriangleStripSet, kIndexedTriangles},
     {"Inline", K::Inline, kInline},
     {"LOD", K::LOD, kLOD},
+    {"Layer", K::Group, kLayer},
+    {"LayerSet", K::LayerSet, kLayerSet},
+    {"LayoutLayer", K::Group, kLayoutLayer},
     {"Material", K::Material, kMaterial},
+    {"MatrixTransform", K::MatrixTransform, kMatrixTransform},
+    {"MetadataBoolean", K::Metadata, kMetadataBoolean},
+    {"MetadataDouble", K::Metadata, kMetadataDouble},
+    {"MetadataFloat", K::Metadata, kMetadataFloat},
+    {"MetadataInteger", K::Metadata, kMetadataInteger},
+    {"MetadataSet", K::Metadata, kMetadataSet},
+    {"MetadataString", K::Metadata, kMetadataString},
     {"MovieTexture", K::Other, kMovieTexture},
     {"NavigationInfo", K::Other, kNavigationInfo},
     {"Normal", K::Other, kNormal},
@@ -231,6 +272,7 @@ constexpr NodeDef kNodes[] = {
     {"TwoSidedMaterial", K::Material, kTwoSidedMaterial},
     {"UnlitMaterial", K::UnlitMaterial, kUnlitMaterial},
     {"Viewpoint", K::Other, kViewpoint},
+    {"Viewport", K::Group, kViewport},
     {"VisibilitySensor", K::Other, kVisibilitySensor},
     {"WorldInfo", K::Other, kWorldInfo},
 };
@@ -248,7 +290,14 @@ constexpr TypeName kTypeNames[] = {
     {"SFVec2f", T::SFVec2f}, {"SFVec3f", T::SFVec3f}, {"MFColor", T::MFColor}, {"MFColorRGBA", T::MFColorRGBA},
     {"MFFloat", T::MFFloat}, {"MFInt32", T::MFInt32}, {"MFNode", T::MFNode},
     {"MFRotation", T::MFRotation}, {"MFString", T::MFString}, {"MFTime", T::MFTime},
-    {"MFVec2f", T::MFVec2f}, {"MFVec3f", T::MFVec3f}};
+    {"MFVec2f", T::MFVec2f}, {"MFVec3f", T::MFVec3f},
+    // X3D's
+    {"SFDouble", T::SFDouble}, {"SFVec2d", T::SFVec2d}, {"SFVec3d", T::SFVec3d}, {"SFVec4f", T::SFVec4f},
+    {"SFVec4d", T::SFVec4d}, {"SFMatrix3f", T::SFMatrix3f}, {"SFMatrix3d", T::SFMatrix3d},
+    {"SFMatrix4f", T::SFMatrix4f}, {"SFMatrix4d", T::SFMatrix4d}, {"MFBool", T::MFBool}, {"MFDouble", T::MFDouble},
+    {"MFVec2d", T::MFVec2d}, {"MFVec3d", T::MFVec3d}, {"MFVec4f", T::MFVec4f}, {"MFVec4d", T::MFVec4d},
+    {"MFMatrix3f", T::MFMatrix3f}, {"MFMatrix3d", T::MFMatrix3d}, {"MFMatrix4f", T::MFMatrix4f},
+    {"MFMatrix4d", T::MFMatrix4d}};
 
 } // namespace
 
@@ -266,10 +315,13 @@ bool fieldTypeFromName(std::string_view name, FieldType& type) {
 
 int floatsPerValue(FieldType type) {
     switch (type) {
-    case T::SFFloat: case T::SFTime: case T::MFFloat: case T::MFTime: return 1;
-    case T::SFVec2f: case T::MFVec2f: return 2;
-    case T::SFVec3f: case T::SFColor: case T::MFVec3f: case T::MFColor: return 3;
-    case T::SFRotation: case T::MFRotation: case T::SFColorRGBA: case T::MFColorRGBA: return 4;
+    case T::SFFloat: case T::SFTime: case T::MFFloat: case T::MFTime: case T::SFDouble: case T::MFDouble: return 1;
+    case T::SFVec2f: case T::MFVec2f: case T::SFVec2d: case T::MFVec2d: return 2;
+    case T::SFVec3f: case T::SFColor: case T::MFVec3f: case T::MFColor: case T::SFVec3d: case T::MFVec3d: return 3;
+    case T::SFRotation: case T::MFRotation: case T::SFColorRGBA: case T::MFColorRGBA: case T::SFVec4f:
+    case T::MFVec4f: case T::SFVec4d: case T::MFVec4d: return 4;
+    case T::SFMatrix3f: case T::SFMatrix3d: case T::MFMatrix3f: case T::MFMatrix3d: return 9;
+    case T::SFMatrix4f: case T::SFMatrix4d: case T::MFMatrix4f: case T::MFMatrix4d: return 16;
     default: return 0;
     }
 }
@@ -282,6 +334,20 @@ std::string_view vrml97FieldName(const NodeDef& def, std::string_view name) {
     return name;
 }
 
+int x3dFieldSince(const NodeDef& def, std::string_view name) {
+    const std::string_view node = def.name;
+    const bool light = node == "DirectionalLight" || node == "PointLight" || node == "SpotLight";
+    if (light && name == "global") return 30;
+    if (light && (name == "shadows" || name == "shadowIntensity")) return 40;
+    if (node == "Shape" && name == "castShadow") return 40;
+    // X3D 4's Material takes a texture (and its mapping) for each of its colours.
+    if (node == "Material" &&
+        (name.ends_with("Texture") || name.ends_with("TextureMapping") || name == "normalScale" ||
+         name == "occlusionStrength"))
+        return 40;
+    return 0;
+}
+
 bool shapesTheScene(const NodeDef& def, std::string_view field) {
     struct Read {
         NodeKind kind;
@@ -292,6 +358,8 @@ bool shapesTheScene(const NodeDef& def, std::string_view field) {
         {NodeKind::Transform, "scaleOrientation"}, {NodeKind::Transform, "scale"},
         {NodeKind::Transform, "children"}, {NodeKind::Group, "children"}, {NodeKind::Anchor, "children"},
         {NodeKind::Billboard, "children"}, {NodeKind::Collision, "children"}, {NodeKind::Switch, "choice"},
+        {NodeKind::CADFace, "shape"}, {NodeKind::LayerSet, "layers"}, {NodeKind::LayerSet, "order"},
+        {NodeKind::MatrixTransform, "children"}, {NodeKind::MatrixTransform, "matrix"},
         {NodeKind::Switch, "whichChoice"}, {NodeKind::LOD, "level"}, {NodeKind::Inline, "url"},
         {NodeKind::Shape, "appearance"}, {NodeKind::Shape, "geometry"}, {NodeKind::Appearance, "material"},
         {NodeKind::Material, "diffuseColor"}, {NodeKind::PhysicalMaterial, "baseColor"},

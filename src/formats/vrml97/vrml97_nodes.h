@@ -9,15 +9,21 @@
 
 namespace wrml::scene {
 
+// Every single-valued type comes before every multiple one (isMultiple). X3D's
+// double-precision types are kept as floats: nothing drawn needs more.
 enum class FieldType : std::uint8_t {
     SFBool, SFColor, SFColorRGBA, SFFloat, SFImage, SFInt32, SFNode, SFRotation, SFString, SFTime, SFVec2f,
-    SFVec3f, MFColor, MFColorRGBA, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f
+    SFVec3f, SFDouble, SFVec2d, SFVec3d, SFVec4f, SFVec4d, SFMatrix3f, SFMatrix3d, SFMatrix4f, SFMatrix4d,
+    MFColor, MFColorRGBA, MFFloat, MFInt32, MFNode, MFRotation, MFString, MFTime, MFVec2f, MFVec3f,
+    MFBool, MFDouble, MFVec2d, MFVec3d, MFVec4f, MFVec4d, MFMatrix3f, MFMatrix3d, MFMatrix4f, MFMatrix4d
 };
 
 /// What the scene flattening does with a node type.
 enum class NodeKind : std::uint8_t {
     Other, // read, then ignored: lights, sensors, interpolators, textures...
     Transform, Group, Anchor, Billboard, Collision, Switch, LOD, Inline,
+    // X3D: a CAD face's one shape, a set of layers, and a matrix (not ISO's, but written by X3DOM and others)
+    CADFace, LayerSet, MatrixTransform,
     Shape, Appearance, Material, Coordinate, Color,
     // X3D 4's materials, whose colour is in a field of its own
     PhysicalMaterial, UnlitMaterial,
@@ -26,7 +32,8 @@ enum class NodeKind : std::uint8_t {
     IndexedTriangleSet, TriangleSet, IndexedTriangleFanSet, IndexedTriangleStripSet, TriangleFanSet, TriangleStripSet,
     IndexedQuadSet, QuadSet,
     IndexedLineSet, PointSet, Text,
-    Script
+    Script,
+    Metadata // X3D's metadata nodes, which describe a node and draw nothing
 };
 
 using FieldDef = FieldDefOf<FieldType>;
@@ -38,6 +45,11 @@ const NodeDef* findNodeDef(std::string_view name);
 /// The name the node table gives a field X3D calls `name`: X3D's Switch
 /// and LOD hold their nodes in "children", VRML97's in "choice" and "level".
 std::string_view vrml97FieldName(const NodeDef& def, std::string_view name);
+
+/// The X3D version (major * 10 + minor) that added field `name` to `def`
+/// beyond the table, or 0 for none: a file of that version or later may
+/// set it, and the reader passes it over without a word.
+int x3dFieldSince(const NodeDef& def, std::string_view name);
 
 /// Whether the flattening reads field `field` of `def`: a value there that
 /// cannot be read stops the reading; elsewhere the field is skipped.

@@ -4,6 +4,7 @@
 #include "formats/vrml97/vrml97_context.h"
 #include "formats/vrml97/parse_scopes.h"
 #include "formats/vrml97/vrml97_extern_proto.h"
+#include "formats/vrml97/x3d_units.h"
 #include "core/scene_error.h"
 
 #include <algorithm>
@@ -17,7 +18,9 @@ namespace {
 class Parser : ValueParser {
   public:
     Parser(Document& doc, Vrml97Context& context)
-        : ValueParser(doc, context), doc_(doc), context_(context), scopes_(doc), x3d_(doc.text.starts_with("#X3D")) {}
+        : ValueParser(doc, context), doc_(doc), context_(context), scopes_(doc), x3d_(doc.text.starts_with("#X3D")) {
+        if (x3d_ && doc.text.starts_with("#X3D V")) doc_.x3dVersion = x3dVersionFrom(doc.text.substr(6, 8));
+    }
 
     void parseScene();
 
@@ -65,6 +68,9 @@ class Parser : ValueParser {
     void parseExternProto(const Token& keyword);
     void parseRoute();
     void skipUnknownValue();
+    void parseMetadata(std::string_view typeName);
+    void refuseAllButMetadata(FieldValue& value, std::string_view holder);
+    void takeUnit();
     FieldType readFieldType();
 
     Document& doc_;
@@ -75,6 +81,7 @@ class Parser : ValueParser {
     std::vector<std::int32_t> intScratch_;
     // X3D in its classic encoding: the same nodes, plus statements to pass over.
     const bool x3d_;
+    bool headerOver_ = false; // a node or declaration was read: no UNIT may follow
 };
 
 void Parser::parseScene() {
@@ -91,13 +98,16 @@ void Parser::parseStatements(std::vector<const Node*>& nodes, bool inBody) {
         if (t.kind == (inBody ? TokenKind::CloseBrace : TokenKind::End)) return;
         if (t.kind != TokenKind::Identifier) fail(t, inBody ? "a node or \"}\"" : "a node");
         if (parseDeclaration(t)) continue;
-        if (const Node* node = parseNodeStatement(t)) nodes.push_back(node);
+        // Metadata describes and draws nothing; a PROTO's type is its first other node.
+        const Node* node = parseNodeStatement(t);
+        if (node && !(node->def && node->def->kind == NodeKind::Metadata)) nodes.push_back(node);
     }
 }
 
 // PROTO, EXTERNPROTO and ROUTE may stand wherever a node may.
 bool Parser::parseDeclaration(const Token& t) {
     if (x3d_ && skipX3dStatement(t)) return true;
+    if (t.text == "PROTO" || t.text == "EXTERNPROTO" || t.text == "ROUTE") headerOver_ = true;
     if (t.text == "PROTO") {
         parseProto(t);
     } else if (t.text == "EXTERNPROTO") {
@@ -122,10 +132,7 @@ bool Parser::skipX3dStatement(const Token& t) {
             if (text.kind != TokenKind::String) fail(text, "a string after META");
         }
     } else if (t.text == "UNIT") {
-        expectIdentifier("a unit category");
-        expectIdentifier("a unit name");
-        float factor = 0;
-        if (!tok_.readFloat(factor)) fail(tok_.peek(), "a conversion factor");
+        takeUnit();
     } else if (t.text == "IMPORT" || t.text == "EXPORT") {
         expectIdentifier(t.text == "IMPORT" ? "an Inline's name and an exported name" : "a node's name");
         if (peekWord("AS")) {
@@ -136,6 +143,22 @@ bool Parser::skipX3dStatement(const Token& t) {
         return false;
     }
     return true;
+}
+
+// UNIT category name factor: in the header only, where it applies to all that follows.
+void Parser::takeUnit() {
+    const Token category = expectIdentifier("a unit category");
+    const Token name = expectIdentifier("a unit name");
+    const Token factor = tok_.next();
+    if (factor.kind != TokenKind::Number) fail(factor, "a conversion factor");
+    const SourcePos at{category.offset, category.line};
+    if (headerOver_) {
+        warn(at, "UNIT " + std::string(category.text) + " after the scene's first node or declaration; ignored");
+        return;
+    }
+    const std::string warning =
+        takeUnitStatement(doc_.units, category.text, name.text, factor.text, doc_.x3dVersion);
+    if (!warning.empty()) warn(at, warning);
 }
 
 void Parser::parseRoute() {
@@ -183,6 +206,7 @@ const Node* Parser::parseNode(const Token& typeToken) {
     NestingGuard guard(depth_, doc_, pos);
     parsedTo(pos.offset);
     expectNodeBody();
+    headerOver_ = true;
 
     const ProtoDef* proto = scopes_.findProto(typeToken.text);
     const NodeDef* def = proto ? nullptr : findNodeDef(typeToken.text);
@@ -248,8 +272,16 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
             if (scopes_.current().proto && parseIs(ignored)) continue;
             // Every X3D node may carry metadata, which draws nothing.
             if (x3d_ && t.text == "metadata") {
-                skipUnknownValue();
+                parseMetadata(typeName);
                 continue;
+            }
+            // Fields later versions of X3D added, which draw nothing here.
+            if (x3d_ && node.def) {
+                const int since = x3dFieldSince(*node.def, t.text);
+                if (since > 0 && doc_.x3dVersion >= since) {
+                    skipUnknownValue();
+                    continue;
+                }
             }
             warn({t.offset, t.line}, std::string(typeName) + " has no field " +
                                          std::string(t.text) + "; skipped");
@@ -260,7 +292,12 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         value.type = type;
         const SourcePos valueStart = tok_.position();
         try {
-            if (!parseIs(value)) parseValue(type, value);
+            if (!parseIs(value)) {
+                parseValue(type, value);
+                anglesToRadians(value, node.def ? t.text : std::string_view(), doc_.units.radiansPerAngle);
+                if (node.def && node.def->kind == NodeKind::Metadata && type == FieldType::MFNode)
+                    refuseAllButMetadata(value, std::string(typeName) + " " + std::string(t.text));
+            }
         } catch (const SceneError& e) {
             // A value that cannot be read is only fatal where the scene's shape depends on it.
             if (!node.def || shapesTheScene(*node.def, t.text)) throw;
@@ -278,6 +315,26 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
             }
         }
         if (!replaced) node.fields.push_back({static_cast<std::uint16_t>(index), std::move(value)});
+    }
+}
+
+// A node's metadata: read as a node, so that the DEFs in it name their
+// nodes, and then dropped.
+void Parser::parseMetadata(std::string_view typeName) {
+    FieldValue metadata(doc_.arena.get());
+    metadata.type = FieldType::SFNode;
+    parseValue(FieldType::SFNode, metadata);
+    refuseAllButMetadata(metadata, std::string(typeName) + " metadata");
+}
+
+// A metadata field holds metadata nodes only; any other is skipped, though
+// its DEF, registered as it was read, still names it for a later USE.
+void Parser::refuseAllButMetadata(FieldValue& value, std::string_view holder) {
+    for (const Node*& n : value.nodes) {
+        if (!n || !n->def || n->def->kind == NodeKind::Metadata) continue;
+        warn(n->pos, std::string(n->def->name) + " in " + std::string(holder) +
+                         ", which holds metadata nodes only; skipped");
+        n = nullptr;
     }
 }
 
@@ -321,6 +378,7 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
     }
     case FieldType::MFString:
     case FieldType::MFNode:
+    case FieldType::MFBool:
         while (!tok_.takeCloseBracket()) parseSingle(type, value);
         return;
     default: {
@@ -335,7 +393,8 @@ void Parser::parseValue(FieldType type, FieldValue& value) {
 
 void Parser::parseSingle(FieldType type, FieldValue& value) {
     switch (type) {
-    case FieldType::SFBool: value.ints.push_back(readBool(false) ? 1 : 0); return;
+    case FieldType::SFBool:
+    case FieldType::MFBool: value.ints.push_back(readBool(false) ? 1 : 0); return;
     case FieldType::SFInt32:
     case FieldType::MFInt32: value.ints.push_back(readInt()); return;
     case FieldType::SFImage: {
@@ -450,7 +509,10 @@ void Parser::parseInterface(ProtoDef& proto, bool withValues) {
         field.name = expectIdentifier("a field name").text;
         field.isEvent = what == Declares::Event;
         field.value.type = field.type;
-        if (withValues && what == Declares::Field && !atInterfaceEnd()) parseValue(field.type, field.value);
+        if (withValues && what == Declares::Field && !atInterfaceEnd()) {
+            parseValue(field.type, field.value);
+            anglesToRadians(field.value, {}, doc_.units.radiansPerAngle);
+        }
     }
 }
 

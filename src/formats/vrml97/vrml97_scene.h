@@ -5,6 +5,7 @@
 
 #include "formats/vrml97/vrml97_nodes.h"
 #include "formats/vrml/document.h"
+#include "formats/vrml97/x3d_units.h"
 
 #include <cstdint>
 #include <deque>
@@ -92,6 +93,9 @@ struct Document : TextDocument {
     /// Names that are not slices of `text` as they stand (the XML encoding's,
     /// whose character references are replaced), kept as long as the nodes.
     std::deque<std::string> names;
+    /// X3D's version (major * 10 + minor; 0 for VRML97) and its UNITs.
+    int x3dVersion = 0;
+    SceneUnits units;
 };
 
 } // namespace wrml::scene

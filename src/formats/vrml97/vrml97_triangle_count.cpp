@@ -96,6 +96,25 @@ class Counter97 : Vrml97FieldReads<Counter97, Bindings> {
         case NodeKind::Anchor:
         case NodeKind::Billboard:
         case NodeKind::Collision: children(nullptr); break;
+        case NodeKind::MatrixTransform: {
+            const Affine local = matrixOf(n, env);
+            children(&local);
+            break;
+        }
+        case NodeKind::CADFace: {
+            const Bound b = field(n, env, "shape");
+            if (b.value)
+                for (const Node* child : b.value->nodes)
+                    if (!f(child, b.env, nullptr)) return;
+            break;
+        }
+        // Its layer 0, the scene's other roots, is counted as they are.
+        case NodeKind::LayerSet: {
+            const Bound b = field(n, env, "layers");
+            for (const std::int32_t k : layerOrder(n, env))
+                if (k > 0 && !f(b.value->nodes[static_cast<std::size_t>(k - 1)], b.env, nullptr)) return;
+            break;
+        }
         case NodeKind::Switch: {
             const std::int32_t which = intField(n, env, "whichChoice", -1);
             const Bound b = field(n, env, "choice");
@@ -128,7 +147,10 @@ class Counter97 : Vrml97FieldReads<Counter97, Bindings> {
         case NodeKind::Billboard:
         case NodeKind::Collision:
         case NodeKind::Switch:
-        case NodeKind::LOD: return true;
+        case NodeKind::LOD:
+        case NodeKind::MatrixTransform:
+        case NodeKind::CADFace:
+        case NodeKind::LayerSet: return true;
         default: return false;
         }
     }

@@ -41,15 +41,8 @@ void AttributeValues::read(std::string_view text, SourcePos at, FieldValue& valu
         readStrings(text, at, value);
         return;
     }
-    if (type == FieldType::SFBool) {
-        const std::string_view word = trimmed(text);
-        if (word == "true" || word == "TRUE") {
-            value.ints.push_back(1);
-        } else if (word == "false" || word == "FALSE") {
-            value.ints.push_back(0);
-        } else {
-            failAt(at, quoted(word) + " where true or false was expected");
-        }
+    if (type == FieldType::SFBool || type == FieldType::MFBool) {
+        readBools(text, at, value);
         return;
     }
     if (type == FieldType::SFNode || type == FieldType::MFNode) {
@@ -138,8 +131,31 @@ void AttributeValues::readNumbers(Tokenizer& tok, std::string_view text, SourceP
     else value.floats.assign(floats_.begin(), floats_.end());
 }
 
+// SFBool: one true or false; MFBool: any number of them, apart by white space or commas.
+void AttributeValues::readBools(std::string_view text, SourcePos at, FieldValue& value) {
+    const auto apart = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; };
+    std::string_view rest = trimmed(text);
+    if (value.type == FieldType::SFBool && (rest.empty() || std::any_of(rest.begin(), rest.end(), apart)))
+        failAt(at, quoted(rest) + " where true or false was expected");
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !apart(rest[end])) ++end;
+        const std::string_view word = rest.substr(0, end);
+        if (word == "true" || word == "TRUE") {
+            value.ints.push_back(1);
+        } else if (word == "false" || word == "FALSE") {
+            value.ints.push_back(0);
+        } else {
+            failAt(at, quoted(word) + " where true or false was expected");
+        }
+        rest = trimmed(rest.substr(end));
+    }
+}
+
 // MFString: strings in quotation marks, \" and \\ escaped within them. A
-// value without any is taken as one string, as people write a lone url.
+// value without any is taken as one string, as people write a lone url, and
+// a last string without its closing mark ends with the value, as browsers
+// read it.
 void AttributeValues::readStrings(std::string_view text, SourcePos at, FieldValue& value) {
     const std::string_view words = trimmed(text);
     if (words.empty()) return;
@@ -162,7 +178,9 @@ void AttributeValues::readStrings(std::string_view text, SourcePos at, FieldValu
             if (words[j] == '\\' && j + 1 < words.size()) ++j;
             s += words[j];
         }
-        if (j >= words.size()) failAt(at, quoted(words.substr(i)) + " has no closing quotation mark");
+        if (j >= words.size())
+            context_.warn(doc_, at, "MFString value " + quoted(words.substr(i)) +
+                                        " has no closing quotation mark; the string ends with the value");
         value.strings.push_back(std::move(s));
         i = j + 1;
     }

@@ -26,6 +26,7 @@ class AttributeValues {
 
   private:
     void readNumbers(Tokenizer& tok, std::string_view text, SourcePos at, bool inPlace, FieldValue& value);
+    void readBools(std::string_view text, SourcePos at, FieldValue& value);
     void readStrings(std::string_view text, SourcePos at, FieldValue& value);
     [[noreturn]] void failAt(SourcePos at, const std::string& message) const;
 

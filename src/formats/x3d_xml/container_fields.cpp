@@ -41,6 +41,8 @@ constexpr Container kContainers[] = {
     {"IndexedTriangleFanSet", "geometry"},
     {"IndexedTriangleSet", "geometry"},
     {"IndexedTriangleStripSet", "geometry"},
+    {"Layer", "layers"},
+    {"LayoutLayer", "layers"},
     {"LineProperties", "lineProperties"},
     {"LineSet", "geometry"},
     {"Material", "material"},

@@ -7,6 +7,7 @@
 #include "formats/vrml97/vrml97_parser.h"
 #include "formats/x3d_xml/attribute_values.h"
 #include "formats/x3d_xml/container_fields.h"
+#include "formats/vrml97/x3d_units.h"
 
 #include <pugixml.hpp>
 
@@ -26,8 +27,7 @@ bool isNotAField(std::string_view name) {
            name == "style" || name == "xmlns" || name.find(':') != std::string_view::npos;
 }
 
-// X3D's metadata nodes describe a node; nothing draws them.
-bool isMetadata(std::string_view name) { return name.starts_with("Metadata"); }
+bool isMetadata(const Node* node) { return node && node->def && node->def->kind == NodeKind::Metadata; }
 
 bool isNodeType(FieldType type) { return type == FieldType::SFNode || type == FieldType::MFNode; }
 
@@ -61,6 +61,8 @@ class XmlParser {
     std::string_view keep(std::string_view name);
 
     void checkDoctype(std::size_t rootOffset);
+    void parseHead(const pugi::xml_node& head);
+    void refuseUnlessMetadata(const Node* node, std::string_view holder);
     void parseStatements(const pugi::xml_node& parent, std::vector<const Node*>& out);
     bool parseDeclaration(const pugi::xml_node& el);
     const Node* parseNodeElement(const pugi::xml_node& el);
@@ -139,11 +141,15 @@ void XmlParser::parse() {
     checkDoctype(rootPos.offset);
     if (std::string_view(root.name()) != "X3D")
         failAt(rootPos, "<" + std::string(root.name()) + "> where the root element <X3D> was expected");
+    doc_.x3dVersion = x3dVersionFrom(root.attribute("version").value());
     bool sawScene = false;
     for (const pugi::xml_node& el : root.children()) {
         if (el.type() != pugi::node_element) continue;
         const std::string_view name = el.name();
-        if (name == "head") continue; // meta, component and unit: nothing the scene draws
+        if (name == "head") {
+            parseHead(el);
+            continue;
+        }
         if (name == "Scene" && !sawScene) {
             sawScene = true;
             parseStatements(el, doc_.roots);
@@ -165,11 +171,31 @@ void XmlParser::checkDoctype(std::size_t rootOffset) {
         warn(posAtOffset(entity), "the DOCTYPE declares entities, which are not expanded and open no file");
 }
 
+// The head's units; its meta and component elements name nothing the scene draws.
+void XmlParser::parseHead(const pugi::xml_node& head) {
+    for (const pugi::xml_node& unit : head.children("unit")) {
+        const std::string warning =
+            takeUnitStatement(doc_.units, unit.attribute("category").value(), unit.attribute("name").value(),
+                              unit.attribute("conversionFactor").value(), doc_.x3dVersion);
+        if (!warning.empty()) warn(posOf(unit), warning);
+    }
+}
+
 void XmlParser::parseStatements(const pugi::xml_node& parent, std::vector<const Node*>& out) {
     for (const pugi::xml_node& el : parent.children()) {
         if (el.type() != pugi::node_element || parseDeclaration(el)) continue;
-        if (const Node* node = parseNodeElement(el)) out.push_back(node);
+        // Metadata describes and draws nothing; a proto's type is its first other node.
+        const Node* node = parseNodeElement(el);
+        if (node && !isMetadata(node)) out.push_back(node);
     }
+}
+
+// A metadata field holds metadata nodes only; any other is skipped, though
+// its DEF, registered as it was read, still names it for a later USE.
+void XmlParser::refuseUnlessMetadata(const Node* node, std::string_view holder) {
+    if (!node || !node->def || isMetadata(node)) return;
+    warn(node->pos, std::string(node->def->name) + " in " + std::string(holder) +
+                        ", which holds metadata nodes only; skipped");
 }
 
 // What may stand among nodes and is none.
@@ -179,8 +205,8 @@ bool XmlParser::parseDeclaration(const pugi::xml_node& el) {
         parseProtoDeclare(el);
     } else if (name == "ExternProtoDeclare") {
         parseExternProtoDeclare(el);
-    } else if (name == "ROUTE" || name == "IMPORT" || name == "EXPORT" || isMetadata(name)) {
-        // Events and metadata: nothing the scene at time zero draws.
+    } else if (name == "ROUTE" || name == "IMPORT" || name == "EXPORT") {
+        // Events: nothing the scene at time zero draws.
     } else if (name == "IS" || name == "connect" || name == "field" || name == "fieldValue" ||
                name == "ProtoInterface" || name == "ProtoBody") {
         warn(posOf(el), "<" + std::string(name) + "> out of place; skipped");
@@ -297,13 +323,17 @@ void XmlParser::parseAttributes(const pugi::xml_node& el, Node& node) {
         const std::string_view field = vrml97FieldName(def, name);
         const int index = def.findField(field);
         if (index < 0) {
-            warn(posOf(a), std::string(def.name) + " has no field " + std::string(name) + "; skipped");
+            // Fields later versions of X3D added, which draw nothing here.
+            const int since = x3dFieldSince(def, name);
+            if (since == 0 || doc_.x3dVersion < since)
+                warn(posOf(a), std::string(def.name) + " has no field " + std::string(name) + "; skipped");
             continue;
         }
         FieldValue value(doc_.arena.get());
         value.type = def.fields[static_cast<std::size_t>(index)].type;
         try {
             readAttribute(a, value);
+            anglesToRadians(value, field, doc_.units.radiansPerAngle);
         } catch (const SceneError& e) {
             // A value that cannot be read is only fatal where the scene's shape depends on it.
             if (shapesTheScene(def, field)) throw;
@@ -324,13 +354,29 @@ void XmlParser::parseChildren(const pugi::xml_node& el, Node& node) {
             continue;
         }
         if (parseDeclaration(child)) continue;
+        // An unknown node is that, whatever field it would stand in.
+        if (name != "ProtoInstance" && !child.attribute("USE") && !findNodeDef(name)) {
+            parseNodeElement(child);
+            continue;
+        }
         std::string_view container = child.attribute("containerField").value();
         if (container.empty()) container = name == "ProtoInstance" ? "children" : defaultContainerField(name);
+        if (container == "metadata" || def.kind == NodeKind::Metadata) {
+            // Read for the DEFs in it, and dropped: only a MetadataSet's value holds nodes, and nothing draws them.
+            const Node* metadata = parseNodeElement(child);
+            refuseUnlessMetadata(metadata, std::string(def.name) + " " +
+                                               std::string(def.kind == NodeKind::Metadata ? "value" : "metadata"));
+            continue;
+        }
         const int index = def.findField(vrml97FieldName(def, container));
         const FieldType type = index >= 0 ? def.fields[static_cast<std::size_t>(index)].type : FieldType::SFBool;
         if (index < 0 || !isNodeType(type)) {
-            warn(posOf(child), std::string(def.name) + " has no field " + std::string(container) + " for <" +
-                                   std::string(name) + ">; skipped");
+            const int since = index < 0 ? x3dFieldSince(def, container) : 0;
+            if (since == 0 || doc_.x3dVersion < since)
+                warn(posOf(child), std::string(def.name) + " has no field " + std::string(container) + " for <" +
+                                       std::string(name) + ">; skipped");
+            // Read all the same, so that a DEF in it names its node for a later USE.
+            parseNodeElement(child);
             continue;
         }
         const Node* added = parseNodeElement(child);
@@ -372,7 +418,10 @@ void XmlParser::parseInstanceChildren(const pugi::xml_node& el, Node& node) {
             parseIs(child, node);
             continue;
         }
-        if (isMetadata(name)) continue;
+        if (name != "fieldValue" && findNodeDef(name) && findNodeDef(name)->kind == NodeKind::Metadata) {
+            refuseUnlessMetadata(parseNodeElement(child), "the ProtoInstance's metadata");
+            continue;
+        }
         if (name != "fieldValue") {
             warn(posOf(child), "<" + std::string(name) + "> in the ProtoInstance of " + std::string(proto.name) +
                                    ", where fieldValue was expected; skipped");
@@ -388,6 +437,7 @@ void XmlParser::parseInstanceChildren(const pugi::xml_node& el, Node& node) {
         value.type = proto.fields[static_cast<std::size_t>(index)].type;
         if (isNodeType(value.type)) parseFieldNodes(child, value);
         else if (const pugi::xml_attribute v = child.attribute("value")) readAttribute(v, value);
+        anglesToRadians(value, {}, doc_.units.radiansPerAngle);
         slot(node, index, value.type) = std::move(value);
     }
 }
@@ -445,6 +495,7 @@ void XmlParser::parseInterfaceField(const pugi::xml_node& el, ProtoDef& proto, b
     if (!withValue || field.isEvent) return;
     if (isNodeType(type)) parseFieldNodes(el, field.value);
     else if (const pugi::xml_attribute v = el.attribute("value")) readAttribute(v, field.value);
+    anglesToRadians(field.value, {}, doc_.units.radiansPerAngle);
 }
 
 void XmlParser::parseProtoDeclare(const pugi::xml_node& el) {
