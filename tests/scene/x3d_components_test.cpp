@@ -190,6 +190,8 @@ TEST(X3dComponents, FieldsOfLaterVersionsAreReadPastFromTheirVersionOn) {
                  "Shape has no field castShadow; skipped", "Material has no field normalScale; skipped",
                  "Material has no field diffuseTextureMapping; skipped",
                  "Material has no field normalTexture for <ImageTexture>; skipped"}});
+    // A file that names no version is X3D all the same.
+    EXPECT_EQ(joined(readBoth("<X3D><Scene><PointLight global=\"true\"/></Scene></X3D>\n").warnings), "");
     EXPECT_EQ(readBoth("#VRML V2.0 utf8\nPointLight { global TRUE }\n").warnings,
               std::vector<std::string>{"line 2, column 14: PointLight has no field global; skipped"});
 }

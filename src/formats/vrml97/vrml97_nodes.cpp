@@ -334,6 +334,9 @@ std::string_view vrml97FieldName(const NodeDef& def, std::string_view name) {
     return name;
 }
 
+namespace {
+
+// The version that added field `name` to `def`, or 0 for none.
 int x3dFieldSince(const NodeDef& def, std::string_view name) {
     const std::string_view node = def.name;
     const bool light = node == "DirectionalLight" || node == "PointLight" || node == "SpotLight";
@@ -346,6 +349,13 @@ int x3dFieldSince(const NodeDef& def, std::string_view name) {
          name == "occlusionStrength"))
         return 40;
     return 0;
+}
+
+} // namespace
+
+bool isLaterX3dField(const NodeDef& def, std::string_view name, int x3dVersion) {
+    const int since = x3dFieldSince(def, name);
+    return since > 0 && std::max(x3dVersion, 30) >= since;
 }
 
 bool shapesTheScene(const NodeDef& def, std::string_view field) {

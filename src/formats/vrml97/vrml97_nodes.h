@@ -46,10 +46,10 @@ const NodeDef* findNodeDef(std::string_view name);
 /// and LOD hold their nodes in "children", VRML97's in "choice" and "level".
 std::string_view vrml97FieldName(const NodeDef& def, std::string_view name);
 
-/// The X3D version (major * 10 + minor) that added field `name` to `def`
-/// beyond the table, or 0 for none: a file of that version or later may
-/// set it, and the reader passes it over without a word.
-int x3dFieldSince(const NodeDef& def, std::string_view name);
+/// Whether an X3D file of version `x3dVersion` (major * 10 + minor; 0 for
+/// a file that names none, taken as 3.0) may set field `name` of `def`,
+/// which X3D added beyond the table and the reader passes over without a word.
+bool isLaterX3dField(const NodeDef& def, std::string_view name, int x3dVersion);
 
 /// Whether the flattening reads field `field` of `def`: a value there that
 /// cannot be read stops the reading; elsewhere the field is skipped.

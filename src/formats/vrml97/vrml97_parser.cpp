@@ -276,12 +276,9 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
                 continue;
             }
             // Fields later versions of X3D added, which draw nothing here.
-            if (x3d_ && node.def) {
-                const int since = x3dFieldSince(*node.def, t.text);
-                if (since > 0 && doc_.x3dVersion >= since) {
-                    skipUnknownValue();
-                    continue;
-                }
+            if (x3d_ && node.def && isLaterX3dField(*node.def, t.text, doc_.x3dVersion)) {
+                skipUnknownValue();
+                continue;
             }
             warn({t.offset, t.line}, std::string(typeName) + " has no field " +
                                          std::string(t.text) + "; skipped");

@@ -324,8 +324,7 @@ void XmlParser::parseAttributes(const pugi::xml_node& el, Node& node) {
         const int index = def.findField(field);
         if (index < 0) {
             // Fields later versions of X3D added, which draw nothing here.
-            const int since = x3dFieldSince(def, name);
-            if (since == 0 || doc_.x3dVersion < since)
+            if (!isLaterX3dField(def, name, doc_.x3dVersion))
                 warn(posOf(a), std::string(def.name) + " has no field " + std::string(name) + "; skipped");
             continue;
         }
@@ -371,8 +370,7 @@ void XmlParser::parseChildren(const pugi::xml_node& el, Node& node) {
         const int index = def.findField(vrml97FieldName(def, container));
         const FieldType type = index >= 0 ? def.fields[static_cast<std::size_t>(index)].type : FieldType::SFBool;
         if (index < 0 || !isNodeType(type)) {
-            const int since = index < 0 ? x3dFieldSince(def, container) : 0;
-            if (since == 0 || doc_.x3dVersion < since)
+            if (index >= 0 || !isLaterX3dField(def, container, doc_.x3dVersion))
                 warn(posOf(child), std::string(def.name) + " has no field " + std::string(container) + " for <" +
                                        std::string(name) + ">; skipped");
             // Read all the same, so that a DEF in it names its node for a later USE.
