@@ -159,14 +159,27 @@ TEST(X3dComponents, MetadataHoldsDefsAndRefusesOtherNodes) {
                      "</ProtoBody></ProtoDeclare>\n<ProtoInstance name=\"Part\"/>\n<Transform USE=\"Kept\"/>\n"
                      "<Group><Group USE=\"Tri\"/></Group>\n<MetadataInteger value=\"1 2\"/>\n",
                      {-1, 5, 4},
-                     // Doubles are kept as floats, and nothing drawn needs one beyond their range.
-                     {"MetadataDouble value skipped: \"1e300\" is not within the range of single-precision numbers",
-                      "Transform in MetadataSet value, which holds metadata nodes only; skipped",
+                     // Doubles are kept as floats; metadata's, beyond their range, are dropped without a word.
+                     {"Transform in MetadataSet value, which holds metadata nodes only; skipped",
                       "Group in Shape metadata, which holds metadata nodes only; skipped"},
-                     {"MetadataDouble value skipped: \"1e300\" is not within the range of single-precision numbers",
-                      "Transform in MetadataSet value, which holds metadata nodes only; skipped",
+                     {"Transform in MetadataSet value, which holds metadata nodes only; skipped",
                       "Group in Shape metadata, which holds metadata nodes only; skipped"}};
     expectBoth(c);
+}
+
+TEST(X3dComponents, MetadataNestedDeepWithNothingInItThatMattersIsPassedOver) {
+    std::string classic = "Transform { metadata ", xml = "<Transform>";
+    for (int i = 0; i < 100000; ++i) {
+        classic += "MetadataSet { value [ ";
+        xml += i == 0 ? "<MetadataSet>" : "<MetadataSet containerField=\"value\">";
+    }
+    for (int i = 0; i < 100000; ++i) {
+        classic += "] } ";
+        xml += "</MetadataSet>";
+    }
+    classic += "children [ " + classicTriangle(1) + " ] }\n";
+    xml += xmlTriangle(1) + "</Transform>\n";
+    expectBoth({"deep", "3.3", classic, xml, {1}, {}, {}});
 }
 
 TEST(X3dComponents, FieldsOfLaterVersionsAreReadPastFromTheirVersionOn) {

@@ -68,6 +68,7 @@ class Parser : ValueParser {
     void parseExternProto(const Token& keyword);
     void parseRoute();
     void skipUnknownValue();
+    bool metadataMatters();
     void parseMetadata(std::string_view typeName);
     void refuseAllButMetadata(FieldValue& value, std::string_view holder);
     void takeUnit();
@@ -272,7 +273,8 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
             if (scopes_.current().proto && parseIs(ignored)) continue;
             // Every X3D node may carry metadata, which draws nothing.
             if (x3d_ && t.text == "metadata") {
-                parseMetadata(typeName);
+                if (metadataMatters()) parseMetadata(typeName);
+                else skipUnknownValue();
                 continue;
             }
             // Fields later versions of X3D added, which draw nothing here.
@@ -300,7 +302,9 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
             if (!node.def || shapesTheScene(*node.def, t.text)) throw;
             tok_.seek(valueStart);
             skipFailedValue();
-            warn({t.offset, t.line}, std::string(typeName) + " " + std::string(t.text) + " skipped: " + e.message());
+            // Metadata is passed over whole where nothing in it matters, and so without a word.
+            if (node.def->kind != NodeKind::Metadata)
+                warn({t.offset, t.line}, std::string(typeName) + " " + std::string(t.text) + " skipped: " + e.message());
             continue;
         }
         bool replaced = false;
@@ -313,6 +317,37 @@ void Parser::parseBody(Node& node, std::string_view typeName) {
         }
         if (!replaced) node.fields.push_back({static_cast<std::uint16_t>(index), std::move(value)});
     }
+}
+
+// Whether a node's metadata must be read as nodes: only a DEF in it, or a
+// node that is not metadata, makes it matter. The rest is passed over, as a
+// scan of its tokens costs less than nodes made and dropped.
+bool Parser::metadataMatters() {
+    const SourcePos start = tok_.position();
+    const Token first = tok_.next();
+    bool matters = first.kind != TokenKind::Identifier; // the reading says what is wrong
+    if (!matters && first.text != "NULL" && first.text != "USE") {
+        matters = first.text == "DEF" || !first.text.starts_with("Metadata") ||
+                  tok_.peek().kind != TokenKind::OpenBrace;
+        if (!matters) tok_.next();
+        for (int depth = 1; depth > 0 && !matters;) {
+            const Token t = tok_.next();
+            switch (t.kind) {
+            case TokenKind::End: matters = true; break;
+            case TokenKind::OpenBrace:
+            case TokenKind::OpenBracket: ++depth; break;
+            case TokenKind::CloseBrace:
+            case TokenKind::CloseBracket: --depth; break;
+            case TokenKind::Identifier:
+                matters = t.text == "DEF" ||
+                          (tok_.peek().kind == TokenKind::OpenBrace && !t.text.starts_with("Metadata"));
+                break;
+            default: break;
+            }
+        }
+    }
+    tok_.seek(start);
+    return matters;
 }
 
 // A node's metadata: read as a node, so that the DEFs in it name their

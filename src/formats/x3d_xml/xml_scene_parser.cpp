@@ -29,6 +29,29 @@ bool isNotAField(std::string_view name) {
 
 bool isMetadata(const Node* node) { return node && node->def && node->def->kind == NodeKind::Metadata; }
 
+bool isMetadataElement(const pugi::xml_node& el) {
+    const NodeDef* def = findNodeDef(el.name());
+    return def && def->kind == NodeKind::Metadata;
+}
+
+// A metadata element that nothing needs read: no DEF in it, and no element
+// that is not metadata (a warning's cause). Passing it over costs less than
+// nodes made and dropped. The walk keeps no stack: metadata may nest deep.
+bool passesOver(const pugi::xml_node& el) {
+    if (!isMetadataElement(el) || el.attribute("DEF")) return false;
+    for (pugi::xml_node n = el.first_child(); n;) {
+        if (n.type() == pugi::node_element && (!isMetadataElement(n) || n.attribute("DEF"))) return false;
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != el && !n.next_sibling()) n = n.parent();
+        if (n == el) break;
+        n = n.next_sibling();
+    }
+    return true;
+}
+
 bool isNodeType(FieldType type) { return type == FieldType::SFNode || type == FieldType::MFNode; }
 
 bool isStringType(FieldType type) { return type == FieldType::SFString || type == FieldType::MFString; }
@@ -183,7 +206,7 @@ void XmlParser::parseHead(const pugi::xml_node& head) {
 
 void XmlParser::parseStatements(const pugi::xml_node& parent, std::vector<const Node*>& out) {
     for (const pugi::xml_node& el : parent.children()) {
-        if (el.type() != pugi::node_element || parseDeclaration(el)) continue;
+        if (el.type() != pugi::node_element || parseDeclaration(el) || passesOver(el)) continue;
         // Metadata describes and draws nothing; a proto's type is its first other node.
         const Node* node = parseNodeElement(el);
         if (node && !isMetadata(node)) out.push_back(node);
@@ -336,7 +359,9 @@ void XmlParser::parseAttributes(const pugi::xml_node& el, Node& node) {
         } catch (const SceneError& e) {
             // A value that cannot be read is only fatal where the scene's shape depends on it.
             if (shapesTheScene(def, field)) throw;
-            warn(posOf(a), std::string(def.name) + " " + std::string(name) + " skipped: " + e.message());
+            // Metadata is passed over whole where nothing in it matters, and so without a word.
+            if (def.kind != NodeKind::Metadata)
+                warn(posOf(a), std::string(def.name) + " " + std::string(name) + " skipped: " + e.message());
             continue;
         }
         slot(node, index, value.type) = std::move(value);
@@ -361,6 +386,7 @@ void XmlParser::parseChildren(const pugi::xml_node& el, Node& node) {
         std::string_view container = child.attribute("containerField").value();
         if (container.empty()) container = name == "ProtoInstance" ? "children" : defaultContainerField(name);
         if (container == "metadata" || def.kind == NodeKind::Metadata) {
+            if (passesOver(child)) continue;
             // Read for the DEFs in it, and dropped: only a MetadataSet's value holds nodes, and nothing draws them.
             const Node* metadata = parseNodeElement(child);
             refuseUnlessMetadata(metadata, std::string(def.name) + " " +
@@ -416,8 +442,8 @@ void XmlParser::parseInstanceChildren(const pugi::xml_node& el, Node& node) {
             parseIs(child, node);
             continue;
         }
-        if (name != "fieldValue" && findNodeDef(name) && findNodeDef(name)->kind == NodeKind::Metadata) {
-            refuseUnlessMetadata(parseNodeElement(child), "the ProtoInstance's metadata");
+        if (name != "fieldValue" && isMetadataElement(child)) {
+            if (!passesOver(child)) refuseUnlessMetadata(parseNodeElement(child), "the ProtoInstance's metadata");
             continue;
         }
         if (name != "fieldValue") {
