@@ -7,7 +7,7 @@
 #   /usr/share/metainfo/             the AppStream metadata
 #   /usr/share/man/man1/             wrmltolumivex.1.gz, wrml2lumivex.1.gz
 #   /usr/share/bash-completion/completions/, /usr/share/zsh/vendor-completions/
-#   /usr/share/doc/wrmltolumivex/    copyright, changelog.Debian.gz, README.md.gz
+#   /usr/share/doc/wrmltolumivex/    copyright, changelog.Debian.gz, README.md.gz, docs/*.md.gz
 # What must follow the programs is made from them at build time: the manuals
 # from their --help (help2man), the completions from their --help and the
 # engine's model endings, the desktop entry's MimeType= from those endings
@@ -112,6 +112,15 @@ add_custom_command(OUTPUT ${_out}/changelog.Debian.gz ${_out}/README.md.gz
   COMMAND ${WRML_GZIP} -9nf ${_out}/changelog.Debian ${_out}/README.md
   DEPENDS ${_debian}/changelog ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
 list(APPEND _made ${_out}/changelog.Debian.gz ${_out}/README.md.gz)
+set(_pages "")
+foreach(page ${WRML_DOC_PAGES})
+  add_custom_command(OUTPUT ${_out}/docs/${page}.md.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/${page}.md ${_out}/docs/${page}.md
+    COMMAND ${WRML_GZIP} -9nf ${_out}/docs/${page}.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.md VERBATIM)
+  list(APPEND _made ${_out}/docs/${page}.md.gz)
+  list(APPEND _pages ${_out}/docs/${page}.md.gz)
+endforeach()
 add_custom_target(wrml_desktop_integration ALL DEPENDS ${_made})
 
 install(FILES ${_out}/wrmltolumivex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -126,6 +135,7 @@ foreach(size 16 22 24 32 48 64 128)
           RENAME wrmltolumivex.png)
 endforeach()
 install(FILES ${_out}/copyright ${_out}/changelog.Debian.gz ${_out}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wrmltolumivex)

@@ -3,12 +3,15 @@
 #   wrmltolumivex-VERSION-win64/
 #     wrmltolumivex.exe, its Qt, QScintilla and C++ runtime DLLs, platforms/, styles/
 #     wrml2lumivex.exe   linked with its C++ runtime, threads and zlib
-#     README.md
+#     README.md, docs/   the README and its pages
 #     licences/          the licences of everything in the folder
 # Without it, wrml2lumivex-VERSION-win64/ holds the command alone.
 # Debian's mingw-w64 build takes the licence texts from Debian's packages,
 # the SDK's from the prefix (tools/windows-sdk.sh puts them there).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+foreach(page ${WRML_DOC_PAGES})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/${page}.md DESTINATION docs)
+endforeach()
 # Each entry: what it is|its licence file|the file's name in licences/.
 set(_wrml_licences
   "zlib|/usr/share/doc/libz-mingw-w64-dev/copyright|zlib"

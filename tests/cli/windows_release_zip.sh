@@ -16,7 +16,7 @@ cpack -G ZIP >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 zip=$(ls wrml2lumivex-*-win64.zip)
 top=${zip%.zip}
 listing=$(cmake -E tar tf "$zip")
-for entry in "$top/wrml2lumivex.exe" "$top/README.md" "$top/licences/README.txt" "$top/licences/zlib.txt" \
+for entry in "$top/wrml2lumivex.exe" "$top/README.md" "$top/docs/formats.md" "$top/docs/windows.md" "$top/licences/README.txt" "$top/licences/zlib.txt" \
              "$top/licences/CLI11.txt" "$top/licences/GCC-runtime-libstdc-libgcc.txt" \
              "$top/licences/mingw-w64-runtime-and-winpthreads.txt" "$top/licences/meshoptimizer.txt" \
              "$top/licences/pugixml.txt"; do

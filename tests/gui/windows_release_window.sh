@@ -19,7 +19,7 @@ top=${zip%.zip}
 echo "$zip: $(wc -c <"$zip") bytes"
 listing=$(cmake -E tar tf "$zip")
 for entry in wrmltolumivex.exe wrml2lumivex.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libqscintilla2_qt6.dll \
-             platforms/qwindows.dll styles/qwindowsvistastyle.dll README.md licences/README.txt \
+             platforms/qwindows.dll styles/qwindowsvistastyle.dll README.md docs/formats.md licences/README.txt \
              licences/Qt-LGPL-3.txt licences/Qt-source.txt licences/QScintilla-GPL-3.txt licences/zlib.txt; do
   printf '%s\n' "$listing" | grep -qx "$top/$entry" || { echo "$zip lacks $entry:"; printf '%s\n' "$listing"; exit 1; }
 done
