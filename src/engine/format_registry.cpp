@@ -1,6 +1,7 @@
 #include "engine/format_registry.h"
 
 #include "formats/line_layout/line_layout_format.h"
+#include "formats/off/off_format.h"
 #include "formats/vrml1/vrml1_format.h"
 #include "formats/vrml97/vrml97_format.h"
 #include "formats/x3d_xml/x3d_xml_format.h"
@@ -14,10 +15,10 @@ namespace {
 
 // A new format is one line here (and in objectFormats() when its shapes
 // become objects). VRML 1.0 before VRML97: the latter takes any text.
-const std::array<const Format*, 4> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
-                                               &scene::kX3dXmlFormat};
-const std::array<const Format*, 3> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
-                                                     &scene::kX3dXmlFormat};
+const std::array<const Format*, 5> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
+                                               &scene::kX3dXmlFormat, &scene::kOffFormat};
+const std::array<const Format*, 4> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
+                                                     &scene::kX3dXmlFormat, &scene::kOffFormat};
 
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (default)", "Line layout"},

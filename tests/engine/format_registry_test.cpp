@@ -37,6 +37,13 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         // Another XML format is the XML reader's to refuse, by its root.
         {"<?xml version=\"1.0\"?><COLLADA/>", "x3d"},
         {"<html><body>#VRML V2.0</body></html>", "vrml97"},
+        // OFF by its keyword, after comments and blank lines too, with any prefixes.
+        {"OFF\n3 1 0\n", "off"},
+        {"# made by hand\r\n\r\n  COFF 3 1 0\n", "off"},
+        {"STCNOFF\n", "off"},
+        {"\xEF\xBB\xBFOFF\n", "off"},
+        {"OFFSET 3\n", "vrml97"},
+        {"# OFF\nShape { }", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }

@@ -38,6 +38,7 @@ printf "$x3d" >"$m/model.x3d"
 printf "$x3d" | gzip -n >"$m/model.x3dz"
 printf "$x3d" >"$m/x3d-xml-without-ending"
 printf '<?xml version="1.0"?>\n<X3D profile="Interchange" version="4.0"><Scene/></X3D>\n' >"$m/x3d-xml-no-doctype"
+printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$m/model.off"
 
 status=0
 while read -r file type; do
@@ -61,6 +62,7 @@ model.x3d model/x3d+xml
 model.x3dz model/x3d+xml
 x3d-xml-without-ending model/x3d+xml
 x3d-xml-no-doctype model/x3d+xml
+model.off model/x-off
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.
