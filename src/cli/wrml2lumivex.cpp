@@ -33,7 +33,7 @@ struct Options {
     std::string output;
     std::string outputDir;
     std::vector<std::string> inputs;
-    std::string reader = "lines";
+    std::string reader; // none named: wrml::Reader::Default
     bool quiet = false;
     std::optional<std::int64_t> maxRows;
 };
@@ -67,7 +67,7 @@ int run(const Options& options) {
     wrml::ConversionOptions conversion;
     conversion.addToGroup = !options.noGroup;
     conversion.smoothFaces = options.smoothFaces == "yes";
-    conversion.reader = wrml::readerNamed(options.reader).value_or(wrml::Reader::LineLayout);
+    conversion.reader = wrml::readerNamed(options.reader).value_or(wrml::Reader::Default);
     conversion.maxRows = options.maxRows;
     const bool showProgress = !options.quiet && wrml::standardErrorIsTerminal();
 

@@ -15,6 +15,7 @@ enum class Reader {
     LineLayout, // the exporter line layout, by the line filter
     Scene,      // any VRML97 file, by the scene reader
     Auto,       // the line layout where its filter finds shapes, else the scene reader
+    Default,    // none named: the line layout, unless the text is a model of a format other than VRML's
 };
 
 struct ConversionOptions {

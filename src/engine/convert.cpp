@@ -87,11 +87,15 @@ namespace {
 
 ConversionCounts convertWhole(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                               TaskProgress& progress, IntermediateText* intermediate) {
-    if (options.reader != Reader::Auto) return convertBy(options.reader, source, options, sink, progress, intermediate);
+    if (options.reader != Reader::Auto && options.reader != Reader::Default)
+        return convertBy(options.reader, source, options, sink, progress, intermediate);
+    const auto readerFor = [&](std::string_view first) {
+        return options.reader == Reader::Auto ? detectReader(first) : defaultReaderFor(first);
+    };
     if (const std::optional<std::string_view> whole = source.whole())
-        return convertBy(detectReader(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);
+        return convertBy(readerFor(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);
     ReplayingSource replaying(source);
-    return convertBy(detectReader(replaying.first()), replaying, options, sink, progress, intermediate);
+    return convertBy(readerFor(replaying.first()), replaying, options, sink, progress, intermediate);
 }
 
 ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOptions& options, ScriptSink& sink,

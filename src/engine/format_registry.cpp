@@ -21,8 +21,10 @@ const std::array<const Format*, 4> kObjectFormats = {&scene::kVrml1Format, &scen
                                                      &scene::kX3dXmlFormat, &scene::kOffFormat};
 
 const std::array<ReaderChoice, 3> kChoices = {{
-    {"lines", Reader::LineLayout, "the exporter line layout (default)", "Line layout"},
-    {"scene", Reader::Scene, "any VRML97, VRML 1.0 or X3D file (XML or classic encoding)", "VRML / X3D scene"},
+    {"lines", Reader::LineLayout, "the exporter line layout (the default, but for a model of another format than VRML's)",
+     "Line layout"},
+    {"scene", Reader::Scene, "any VRML97, VRML 1.0, X3D (XML or classic encoding) or OFF model, by its content",
+     "VRML / X3D scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
 
@@ -52,6 +54,12 @@ std::optional<Reader> readerNamed(std::string_view name) {
 
 Reader detectReader(std::string_view firstText) {
     return lineLayoutFindsShapes(firstText) ? Reader::LineLayout : Reader::Scene;
+}
+
+Reader defaultReaderFor(std::string_view firstText) {
+    const Format* format = sniffFormat(kObjectFormats, firstText.substr(0, kSniffBytes));
+    const bool vrml = format == &scene::kVrml1Format || format == &scene::kVrml97Format || format == &scene::kX3dXmlFormat;
+    return format && !vrml ? Reader::Scene : Reader::LineLayout;
 }
 
 std::vector<std::string_view> modelExtensions() {

@@ -36,6 +36,11 @@ std::optional<Reader> readerNamed(std::string_view name);
 /// layout where its filter finds shapes, the scene reader otherwise.
 Reader detectReader(std::string_view firstText);
 
+/// What a conversion that names no reader reads `firstText` by: the scene
+/// reader where the text is a model of a registered format other than
+/// VRML's (VRML97, VRML 1.0, X3D), whose files keep the line layout.
+Reader defaultReaderFor(std::string_view firstText);
+
 /// Every model file ending the formats take, lower case with its dot, each
 /// once: ".wrl", ".wrz", ... A gzip file may add ".gz" to any of them.
 std::vector<std::string_view> modelExtensions();

@@ -299,6 +299,26 @@ TEST_F(Command, ReaderAutoGivesTheScriptOfTheReaderThatFindsShapes) {
     EXPECT_NE(warned.err.find("PointSet"), std::string::npos) << warned.err;
 }
 
+TEST_F(Command, NamingNoReaderReadsAModelOfAnotherFormatThanVrmlsByItsOwn) {
+    write("model.off", "# a triangle\nOFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 255 0 0\n");
+    write("scene.wrl", kSceneOnly);
+    fs::copy_file(kTwoShapes, dir / "layout.wrl");
+    const std::string off = run({"--reader", "scene", "model.off"}).out;
+    ASSERT_NE(off, run({"--reader", "lines", "model.off"}).out); // a named reader is taken at its word
+    EXPECT_NE(off.find("sz\xC3\xADn(#FF0000)"), std::string::npos) << off;
+    const Result file = run({"model.off"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_SAME_TEXT(off, file.out);
+    EXPECT_SAME_TEXT(off, run({"-"}, dir / "model.off").out) << "on standard input, by its content";
+    // VRML's files keep the line layout as the default.
+    for (const char* vrml : {"scene.wrl", "layout.wrl"})
+        EXPECT_SAME_TEXT(run({"--reader", "lines", vrml}).out, run({vrml}).out) << vrml;
+    const Result batch = run({"--quiet", "--output-dir", "out", "model.off", "layout.wrl"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_SAME_TEXT(off, fileBytes(dir / "out" / "model.txt"));
+    EXPECT_SAME_TEXT(run({"layout.wrl"}).out, fileBytes(dir / "out" / "layout.txt"));
+}
+
 TEST_F(Command, OutputDirNamesEachScriptWithoutItsModelEndingAndChoosesEachReader) {
     fs::create_directories(dir / "in");
     const std::string layout = fileBytes(kTwoShapes);

@@ -48,6 +48,23 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
 
+TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderElse) {
+    const struct {
+        const char* text;
+        Reader reader;
+    } cases[] = {
+        {"OFF\n3 1 0\n", Reader::Scene},
+        {"# comment\nCOFF\n", Reader::Scene},
+        {"#VRML V2.0 utf8\nShape { }", Reader::LineLayout},
+        {"#VRML V1.0 ascii\nCube { }", Reader::LineLayout},
+        {"#X3D V3.3 utf8\n", Reader::LineLayout},
+        {"<?xml version=\"1.0\"?>\n<X3D/>", Reader::LineLayout},
+        {"   appearance Appearance { material Material { diffuseColor 1 0 0 } }", Reader::LineLayout},
+        {"", Reader::LineLayout},
+    };
+    for (const auto& c : cases) EXPECT_EQ(defaultReaderFor(c.text), c.reader) << c.text;
+}
+
 TEST(FormatRegistry, ObjectFormatsAreTheRegisteredOnesThatMakeObjects) {
     const auto all = registeredFormats();
     ASSERT_FALSE(all.empty());
