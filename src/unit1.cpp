@@ -238,6 +238,9 @@ void TForm1::setClipboardWriter(wrml::gui::ClipboardWriter writer) {
 void TForm1::openModelFile(const QString& path) {
     // Loaded whole before Memo1 is touched, so a failure leaves it as it was.
     std::string text = wrml::loadModelFile(toPath(path));
+    // A model of another format than VRML's has one reader; VRML's keep the choice made.
+    if (wrml::defaultReaderFor(std::string_view(text).substr(0, wrml::kTextBlock)) == wrml::Reader::Scene)
+        chooseReader(wrml::Reader::Scene);
     bindings_->input.setText(std::move(text));
     openedFolder_ = toPath(QFileInfo(path).absolutePath());
     openedName_ = QFileInfo(path).fileName();
@@ -311,6 +314,12 @@ void TForm1::placeNote() {
     // the bar ends; at the design's place while the count leaves room.
     const int left = std::max(noteLeft_, Label1->geometry().right() + 1 + kNoteGap);
     Label2->setGeometry(left, Label2->y(), noteRight_ + 1 - left, Label2->height());
+}
+
+void TForm1::chooseReader(wrml::Reader reader) {
+    const auto choices = wrml::readerChoices();
+    for (std::size_t i = 0; i < readerButtons_.size() && i < choices.size(); ++i)
+        if (choices[i].reader == reader) readerButtons_[i]->setChecked(true);
 }
 
 wrml::Reader TForm1::chosenReader() const {

@@ -60,7 +60,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
     /// Replaces Memo1's text with the file's (shared loader: gzip, byte-order
     /// marks, CR LF); its folder becomes the one the scene reader resolves
-    /// Inline urls against. Throws wrml::FileError, leaving Memo1 as it was.
+    /// Inline urls against. A model of another format than VRML's (OFF)
+    /// selects the reader that reads it. Throws wrml::FileError, leaving
+    /// Memo1 as it was.
     void openModelFile(const QString& path);
 
     /// Opens a file given on the command line or dropped on the window,
@@ -105,6 +107,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Label2, beside the row counter.
     void placeNote();
     wrml::Reader chosenReader() const;
+    void chooseReader(wrml::Reader reader);
     // Label2, cut short where the window ends; the tooltip then holds the
     // whole note, above the warnings.
     void showNote(const QString& text, const std::vector<wrml::Warning>& warnings);

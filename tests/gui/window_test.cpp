@@ -1550,6 +1550,24 @@ class WindowTest : public QObject {
         QCOMPARE(form->intermediatePane().text(), std::string_view("Memo1"));
     }
 
+    // A model of another format than VRML's picks its reader; VRML's keep the one chosen.
+    void test_openPicksTheReaderOfAModelOfAnotherFormat() {
+        QTemporaryDir dir;
+        const QString off = dir.filePath(QStringLiteral("model.off")), wrl = dir.filePath(QStringLiteral("model.wrl"));
+        writeBytes(off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+        writeBytes(wrl, "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+        QVERIFY(form->ra3->isChecked());
+        form->openModelFile(wrl);
+        QVERIFY(form->ra3->isChecked());
+        form->openModelFile(off);
+        QVERIFY(form->ra4->isChecked());
+        form->BitBtn2->click();
+        QVERIFY(form->outputPane().text().starts_with("sz\xC3\xADn(#FFFFFF)\r\nobj.start(2) DEF FACE_1\r\nv 0 0 0 "));
+        form->ra3->setChecked(true);
+        form->openModelFile(wrl);
+        QVERIFY(form->ra3->isChecked());
+    }
+
     void test_openCancelled() {
         setInput("kept\r\n");
         form->setFileChooser([](QFileDialog&) { return std::optional<QString>(); });
