@@ -43,6 +43,12 @@ TEST(Off, FacesAndColoursAreTheSameModelsInVrml) {
          vrml("coordIndex [ 0 1 2 3 -1 ] colorPerVertex FALSE color Color { color [ 0.5 0 0.5 ] }"),
          {"line 1, column 1: 6 of the COFF's points have no colour; white",
           "line 1, column 1: its colours per point are averaged over each face"}},
+        {"texture coordinates after a point's colour",
+         "STCOFF\n10 1 0\n0 0 0 1 0 0 1 0.5 0.5\n1 0 0 1 0 0 1 0 0\n1 1 0 0 0 1 1 0 1\n0 1 0 0 0 1 1 1 1\n"
+         "2 0 0 1 1 1 1 0 0\n4 0 0 1 1 1 1 0 0\n4 1 0 1 1 1 1 0 0\n3 1 0 1 1 1 1 0 0\n3 3 0 1 1 1 1 0 0\n"
+         "2 3 0 1 1 1 1 0 0\n4 0 1 2 3\n",
+         vrml("coordIndex [ 0 1 2 3 -1 ] colorPerVertex FALSE color Color { color [ 0.5 0 0.5 ] }"),
+         {"line 1, column 1: its colours per point are averaged over each face"}},
         {"normals, comments, blank lines and every line break",
          "# a comment\r\n\r\nNOFF # the keyword\r10 1 0\r\n" +
              std::string("0 0 0 0 0 1\n1 0 0 0 0 1\r1 1 0 0 0 1\r\n0 1 0 0 0 1\n2 0 0 0 0 1\n4 0 0 0 0 1\n"

@@ -49,11 +49,14 @@ bool isInteger(std::string_view w) { return w.find_first_of(".eE") == std::strin
 // whole numbers above 1 are taken as bytes.
 class ColourReader {
   public:
-    // The colour the rest of the line gives; false for none.
-    bool read(OffLines& lines, float* rgb, std::size_t& odd) {
-        std::array<std::string_view, 5> w{};
+    // The colour the rest of the line gives, before `trailing` numbers of
+    // something else (an ST point's texture coordinates); false for none.
+    bool read(OffLines& lines, float* rgb, std::size_t& odd, std::size_t trailing = 0) {
+        std::array<std::string_view, 8> w{};
         std::size_t n = 0;
-        for (std::string_view word = lines.word(); !word.empty() && n < w.size(); word = lines.word()) w[n++] = word;
+        for (std::string_view word = lines.word(); !word.empty(); word = lines.word())
+            if (n < w.size()) w[n++] = word;
+        n = n > trailing ? n - trailing : 0;
         if (n == 0) return false;
         if (n != 3 && n != 4) {
             ++odd; // a colour map index, or numbers of no colour
@@ -120,7 +123,7 @@ void readOff(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
             for (int c = 0; c < 3; ++c) lines.number("a normal's number");
         if (keyword.colours) {
             float rgb[3] = {1, 1, 1};
-            if (!colours.read(lines, rgb, oddColours)) ++pointsWithoutColour;
+            if (!colours.read(lines, rgb, oddColours, keyword.textures ? 2 : 0)) ++pointsWithoutColour;
             pointColours.insert(pointColours.end(), rgb, rgb + 3);
         }
         if ((i & 0xFFFF) == 0xFFFF) context.parsedTo(doc, lines.offset());
