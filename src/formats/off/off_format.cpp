@@ -6,13 +6,7 @@ namespace wrml::scene {
 namespace {
 
 void readOffObjects(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root) {
-    SceneContext scene(context);
-    TextDocument main;
-    main.text = text;
-    main.folder = context.baseFolder;
-    main.name = context.name;
-    scene.setMain(main);
-    readOff(main, scene, meshes, root);
+    readMainDocument(text, context, readOff, meshes, root);
 }
 
 } // namespace

@@ -45,39 +45,36 @@ bool parseKeyword(std::string_view word, Keyword& k, bool& otherDimension) {
 
 bool isInteger(std::string_view w) { return w.find_first_of(".eE") == std::string_view::npos; }
 
-// A colour written as 3 or 4 numbers, integers 0..255 or fractions 0..1:
-// whole numbers above 1 are taken as bytes.
-class ColourReader {
-  public:
-    // The colour the rest of the line gives, before `trailing` numbers of
-    // something else (an ST point's texture coordinates); false for none.
-    bool read(OffLines& lines, float* rgb, std::size_t& odd, std::size_t trailing = 0) {
-        std::array<std::string_view, 8> w{};
-        std::size_t n = 0;
-        for (std::string_view word = lines.word(); !word.empty(); word = lines.word())
-            if (n < w.size()) w[n++] = word;
-        n = n > trailing ? n - trailing : 0;
-        if (n == 0) return false;
-        if (n != 3 && n != 4) {
-            ++odd; // a colour map index, or numbers of no colour
+// The colour the rest of the line gives, before `trailing` numbers of
+// something else (an ST point's texture coordinates); false for none, and
+// `odd` counts numbers that make no colour. A colour is 3 or 4 numbers,
+// integers 0..255 or fractions 0..1: whole numbers above 1 are bytes.
+bool readColour(OffLines& lines, float* rgb, std::size_t& odd, std::size_t trailing = 0) {
+    std::array<std::string_view, 8> w{};
+    std::size_t n = 0;
+    for (std::string_view word = lines.word(); !word.empty(); word = lines.word())
+        if (n < w.size()) w[n++] = word;
+    n = n > trailing ? n - trailing : 0;
+    if (n == 0) return false;
+    if (n != 3 && n != 4) {
+        ++odd; // a colour map index, or numbers of no colour
+        return false;
+    }
+    std::array<double, 3> v{};
+    bool bytes = true;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto [end, ec] = std::from_chars(w[i].data(), w[i].data() + w[i].size(), v[i]);
+        if (ec != std::errc() || end != w[i].data() + w[i].size() || !(v[i] >= 0)) {
+            ++odd;
             return false;
         }
-        std::array<double, 3> v{};
-        bool bytes = true;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto [end, ec] = std::from_chars(w[i].data(), w[i].data() + w[i].size(), v[i]);
-            if (ec != std::errc() || end != w[i].data() + w[i].size() || !(v[i] >= 0)) {
-                ++odd;
-                return false;
-            }
-            bytes = bytes && isInteger(w[i]);
-        }
-        const bool asBytes = bytes && std::max({v[0], v[1], v[2]}) > 1;
-        for (std::size_t i = 0; i < 3; ++i)
-            rgb[i] = static_cast<float>(std::min(1.0, asBytes ? v[i] / 255 : v[i]));
-        return true;
+        bytes = bytes && isInteger(w[i]);
     }
-};
+    const bool asBytes = bytes && std::max({v[0], v[1], v[2]}) > 1;
+    for (std::size_t i = 0; i < 3; ++i)
+        rgb[i] = static_cast<float>(std::min(1.0, asBytes ? v[i] / 255 : v[i]));
+    return true;
+}
 
 } // namespace
 
@@ -112,7 +109,6 @@ void readOff(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
     coordinates.reserve(static_cast<std::size_t>(points) * 3);
     std::vector<float> pointColours;
     if (keyword.colours) pointColours.reserve(static_cast<std::size_t>(points) * 3);
-    ColourReader colours;
     std::size_t oddColours = 0, pointsWithoutColour = 0;
     for (std::int64_t i = 0; i < points; ++i) {
         if (!lines.nextLine())
@@ -123,7 +119,7 @@ void readOff(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
             for (int c = 0; c < 3; ++c) lines.number("a normal's number");
         if (keyword.colours) {
             float rgb[3] = {1, 1, 1};
-            if (!colours.read(lines, rgb, oddColours, keyword.textures ? 2 : 0)) ++pointsWithoutColour;
+            if (!readColour(lines, rgb, oddColours, keyword.textures ? 2 : 0)) ++pointsWithoutColour;
             pointColours.insert(pointColours.end(), rgb, rgb + 3);
         }
         if ((i & 0xFFFF) == 0xFFFF) context.parsedTo(doc, lines.offset());
@@ -152,7 +148,7 @@ void readOff(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
         triangles += std::max<std::int64_t>(corners - 2, 0);
         if (triangles > meshes.maxTriangles() - meshes.written()) refuseTriangles(meshes.maxTriangles());
         float rgb[3] = {1, 1, 1};
-        const bool own = colours.read(lines, rgb, oddColours);
+        const bool own = readColour(lines, rgb, oddColours);
         anyFaceColour = anyFaceColour || own;
         faceColours.insert(faceColours.end(), rgb, rgb + 3);
         hasColour.push_back(own);

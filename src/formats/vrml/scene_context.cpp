@@ -109,4 +109,15 @@ void SceneContext::warn(const TextDocument& doc, SourcePos pos, std::string_view
     task_.warn({doc.place(pos), std::string(message)});
 }
 
+void readMainDocument(std::string_view text, ReadContext& read, ReadDocument reader, MeshWriter& meshes,
+                      const Affine& root) {
+    SceneContext scene(read);
+    TextDocument main;
+    main.text = text;
+    main.folder = read.baseFolder;
+    main.name = read.name;
+    scene.setMain(main);
+    reader(main, scene, meshes, root);
+}
+
 } // namespace wrml::scene

@@ -80,4 +80,11 @@ class SceneContext {
     std::int64_t flattened_ = 0;
 };
 
+/// Reads `text`, the read's main text, as the one document of a reader that
+/// reads no other file's text itself: named and placed as `read` says, with
+/// a SceneContext of its own counting progress in it.
+using ReadDocument = void (*)(const TextDocument& doc, SceneContext& context, MeshWriter& meshes, const Affine& root);
+void readMainDocument(std::string_view text, ReadContext& read, ReadDocument reader, MeshWriter& meshes,
+                      const Affine& root);
+
 } // namespace wrml::scene

@@ -6,13 +6,7 @@ namespace wrml::scene {
 namespace {
 
 void readVrml1Objects(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root) {
-    SceneContext scene(context);
-    TextDocument main;
-    main.text = text;
-    main.folder = context.baseFolder;
-    main.name = context.name;
-    scene.setMain(main);
-    readVrml1(main, scene, meshes, root);
+    readMainDocument(text, context, readVrml1, meshes, root);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
         Env& root = envs_.emplace_back();
         root.doc = &doc;
         inlineStack_.push_back(&doc);
-        visitRoots(doc, &root, placed * inMetres(doc), context_.depth());
+        visitRoots(doc, &root, placed * scaledBy(doc.units.metresPerLength), context_.depth());
     }
 
   private:
@@ -108,18 +108,17 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
 
     // --- traversal -------------------------------------------------------------------
 
-    // A file's lengths in metres, by its UNIT length.
-    static Affine inMetres(const Document& doc) {
-        const double f = doc.units.metresPerLength;
-        return scaling(f, f, f);
-    }
+    // Lengths `f` times as long: a file's UNIT length, or one file's over another's.
+    static Affine scaledBy(double f) { return scaling(f, f, f); }
+
+    static bool isLayerSet(const Node* n) { return n && n->def && n->def->kind == NodeKind::LayerSet; }
 
     // A file's root nodes; with a LayerSet among them, the layers its order
     // names, where layer 0 is the roots outside it.
     void visitRoots(const Document& doc, const Env* env, const Affine& m, int depth) {
         const Node* layerSet = nullptr;
         for (const Node* n : doc.roots) {
-            if (!n || !n->def || n->def->kind != NodeKind::LayerSet) continue;
+            if (!isLayerSet(n)) continue;
             if (!layerSet) layerSet = n;
             else warn(env, n, "a second LayerSet, where a scene has one; skipped");
         }
@@ -133,7 +132,7 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 continue;
             }
             for (const Node* n : doc.roots)
-                if (!n || !n->def || n->def->kind != NodeKind::LayerSet) visit(n, env, m, depth);
+                if (!isLayerSet(n)) visit(n, env, m, depth);
         }
     }
 
@@ -220,9 +219,8 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 if (path) {
                     if (const Format* other = otherFormatOf(context_, kVrml97Format, *path)) {
                         // Another format's file is in metres; this one's lengths are in its own unit.
-                        const double f = 1 / env->doc->units.metresPerLength;
-                        if (readInlinedFile(context_, *other, *path, writer_, m * scaling(f, f, f), depth + 1, whyNot))
-                            return;
+                        const Affine inMetres = m * scaledBy(1 / env->doc->units.metresPerLength);
+                        if (readInlinedFile(context_, *other, *path, writer_, inMetres, depth + 1, whyNot)) return;
                         if (!reasons.empty()) reasons += "; ";
                         reasons += whyNot;
                         continue;
@@ -249,8 +247,8 @@ class Flattener : Vrml97FieldReads<Flattener, Env> {
                 inlineStack_.push_back(doc);
                 context_.enterFile(doc->key);
                 // An inlined file's units are turned into those of the file naming it.
-                const double f = doc->units.metresPerLength / env->doc->units.metresPerLength;
-                visitRoots(*doc, &root, m * scaling(f, f, f), depth + 1);
+                visitRoots(*doc, &root, m * scaledBy(doc->units.metresPerLength / env->doc->units.metresPerLength),
+                           depth + 1);
                 context_.leaveFile();
                 inlineStack_.pop_back();
                 return;

@@ -101,7 +101,7 @@ void Parser::parseStatements(std::vector<const Node*>& nodes, bool inBody) {
         if (parseDeclaration(t)) continue;
         // Metadata describes and draws nothing; a PROTO's type is its first other node.
         const Node* node = parseNodeStatement(t);
-        if (node && !(node->def && node->def->kind == NodeKind::Metadata)) nodes.push_back(node);
+        if (node && !isMetadata(node)) nodes.push_back(node);
     }
 }
 
@@ -363,9 +363,8 @@ void Parser::parseMetadata(std::string_view typeName) {
 // its DEF, registered as it was read, still names it for a later USE.
 void Parser::refuseAllButMetadata(FieldValue& value, std::string_view holder) {
     for (const Node*& n : value.nodes) {
-        if (!n || !n->def || n->def->kind == NodeKind::Metadata) continue;
-        warn(n->pos, std::string(n->def->name) + " in " + std::string(holder) +
-                         ", which holds metadata nodes only; skipped");
+        if (!n || !n->def || isMetadata(n)) continue;
+        warn(n->pos, notMetadataWarning(*n, holder));
         n = nullptr;
     }
 }

@@ -61,6 +61,15 @@ struct Node {
     }
 };
 
+/// X3D's metadata nodes, which describe a node and draw nothing.
+inline bool isMetadata(const Node* node) { return node && node->def && node->def->kind == NodeKind::Metadata; }
+
+/// The warning for `node`, not metadata, where only metadata belongs
+/// (`holder`: "MetadataSet value", "Shape metadata"...).
+inline std::string notMetadataWarning(const Node& node, std::string_view holder) {
+    return std::string(node.def->name) + " in " + std::string(holder) + ", which holds metadata nodes only; skipped";
+}
+
 struct ProtoField {
     std::string_view name;
     FieldType type;

@@ -27,8 +27,6 @@ bool isNotAField(std::string_view name) {
            name == "style" || name == "xmlns" || name.find(':') != std::string_view::npos;
 }
 
-bool isMetadata(const Node* node) { return node && node->def && node->def->kind == NodeKind::Metadata; }
-
 bool isMetadataElement(const pugi::xml_node& el) {
     const NodeDef* def = findNodeDef(el.name());
     return def && def->kind == NodeKind::Metadata;
@@ -216,9 +214,7 @@ void XmlParser::parseStatements(const pugi::xml_node& parent, std::vector<const 
 // A metadata field holds metadata nodes only; any other is skipped, though
 // its DEF, registered as it was read, still names it for a later USE.
 void XmlParser::refuseUnlessMetadata(const Node* node, std::string_view holder) {
-    if (!node || !node->def || isMetadata(node)) return;
-    warn(node->pos, std::string(node->def->name) + " in " + std::string(holder) +
-                        ", which holds metadata nodes only; skipped");
+    if (node && node->def && !isMetadata(node)) warn(node->pos, notMetadataWarning(*node, holder));
 }
 
 // What may stand among nodes and is none.
