@@ -145,7 +145,14 @@ void readMain(std::string_view text, const std::optional<std::filesystem::path>&
               MeshWriter& meshes, const Format* format = nullptr) {
     checkSceneTextSize(text.size());
     ReadContext context{folder, task, objectFormats()};
-    (format ? *format : sceneFormatFor(text)).readObjects(text, context, meshes, Affine{});
+    const Format& reader = format ? *format : sceneFormatFor(text);
+    if (reader.readBytes) {
+        // A format that is not text, given as bytes (a file's, or a test's) or as the pane's text.
+        ByteViewSource bytes(text);
+        reader.readBytes(bytes, context, meshes, Affine{});
+    } else {
+        reader.readObjects(text, context, meshes, Affine{});
+    }
 }
 
 } // namespace

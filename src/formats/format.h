@@ -72,6 +72,14 @@ struct Format {
 
 inline constexpr std::size_t kSniffBytes = 4096;
 
+/// A reader of bytes has got `done` of its way, which runs from 0 to twice
+/// the bytes' size (reading them, then placing what they hold). Throws
+/// TaskCancelled once the task is cancelled.
+inline void reportRead(ReadContext& context, std::uint64_t done) {
+    if (context.inlined) context.task.throwIfCancelled();
+    else context.task.advance(static_cast<std::int64_t>(done));
+}
+
 /// The first format of `formats` whose sniff takes `firstBytes`; nullptr for none.
 inline const Format* sniffFormat(std::span<const Format* const> formats, std::string_view firstBytes) {
     for (const Format* f : formats)
