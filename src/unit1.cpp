@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "engine/convert_action.h"
 #include "engine/format_registry.h"
+#include "engine/model_file.h"
 #include "fit/script_fit.h"
 #include "io/model_loading.h"
 #include "io/text_source.h"
@@ -236,14 +237,34 @@ void TForm1::setClipboardWriter(wrml::gui::ClipboardWriter writer) {
 }
 
 void TForm1::openModelFile(const QString& path) {
+    const std::filesystem::path file = toPath(path);
+    const QString name = QFileInfo(path).fileName();
     // Loaded whole before Memo1 is touched, so a failure leaves it as it was.
-    std::string text = wrml::loadModelFile(toPath(path));
-    // A model of another format than VRML's has one reader; VRML's keep the choice made.
-    if (wrml::defaultReaderFor(std::string_view(text).substr(0, wrml::kTextBlock)) == wrml::Reader::Scene)
+    // A format that is not text shows its text where it has one (ASCII STL).
+    const wrml::Format* bytesFormat = wrml::bytesFormatOfFile(file);
+    std::string text;
+    bool binary = false;
+    try {
+        text = wrml::loadModelFile(file);
+    } catch (const wrml::FileError&) {
+        if (!bytesFormat) throw;
+        binary = true;
+    }
+    if (binary) {
+        const std::uint64_t size = std::filesystem::file_size(file);
+        text = wrml::binaryModelLine(name.toStdString(), *bytesFormat, size);
         chooseReader(wrml::Reader::Scene);
+    } else if (wrml::defaultReaderFor(std::string_view(text).substr(0, wrml::kTextBlock), name.toStdString()) ==
+               wrml::Reader::Scene) {
+        // A model of another format than VRML's has one reader; VRML's keep the choice made.
+        chooseReader(wrml::Reader::Scene);
+    }
+    if (binary) binaryModel_ = BinaryModel{file, bytesFormat};
+    else binaryModel_.reset();
+    Memo1->setReadOnly(binary);
     bindings_->input.setText(std::move(text));
     openedFolder_ = toPath(QFileInfo(path).absolutePath());
-    openedName_ = QFileInfo(path).fileName();
+    openedName_ = name;
 }
 
 void TForm1::openFromOutside(const QString& path) {
@@ -353,11 +374,17 @@ void TForm1::BitBtn2Click(QObject*) {
         options.addToGroup = cb1->isChecked();
         options.smoothFaces = !ra1->isChecked();
         options.reader = chosenReader();
+        // The only reader of a model that is not text is its format's.
+        if (binaryModel_) {
+            options.reader = wrml::Reader::Scene;
+            chooseReader(wrml::Reader::Scene);
+        }
         if (options.reader == wrml::Reader::Auto) {
             const std::string_view text = bindings_->input.text();
             options.reader = wrml::detectReader(text.substr(0, wrml::kTextBlock));
         }
         options.baseFolder = openedFolder_;
+        options.fileName = openedName_.toStdString();
         if (cb2->isChecked()) options.maxRows = SpinEdit1->value();
         // The scene reader reads Memo1's text on a thread of its own while
         // the window handles its events, so that text must not change until
@@ -373,7 +400,10 @@ void TForm1::BitBtn2Click(QObject*) {
             sceneReading_ = false;
             Memo1->setReadOnly(wasReadOnly);
         });
-        const wrml::ConversionCounts counts = wrml::convertPanes(bindings_->panes, options, task);
+        const wrml::ConversionCounts counts =
+            binaryModel_ ? wrml::convertFileToPanes(bindings_->panes, binaryModel_->path, *binaryModel_->format,
+                                                    options, task)
+                         : wrml::convertPanes(bindings_->panes, options, task);
         QStringList notes;
         if (counts.fit)
             notes << QString::fromStdString(wrml::fitNote(*counts.fit));
@@ -385,7 +415,7 @@ void TForm1::BitBtn2Click(QObject*) {
                           : QStringLiteral("%1 warnings").arg(counts.warnings.size()));
         else if (!scene && counts.faces == 0)
             notes << QStringLiteral(
-                "No shapes found in the line layout; try Read as: VRML / X3D scene");
+                "No shapes found in the line layout; try Read as: Any model");
         if (!notes.isEmpty())
             showNote(notes.join(QStringLiteral("; ")),
                      scene ? counts.warnings : std::vector<wrml::Warning>{});

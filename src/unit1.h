@@ -11,6 +11,7 @@
 #include "gui/widget_panes.h"
 #include "engine/in_memory_panes.h"
 #include "engine/panes.h"
+#include "formats/format.h"
 
 #include <QString>
 #include <QWidget>
@@ -134,6 +135,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Memo3's read-only state while the preview reads its text.
     bool outputWasReadOnly_ = false;
     QString openedName_;
+    // A model of a format that is not text, which Memo1 names in one
+    // read-only line and Convert reads from its file.
+    struct BinaryModel {
+        std::filesystem::path path;
+        const wrml::Format* format;
+    };
+    std::optional<BinaryModel> binaryModel_;
 };
 
 /// The program's one window, set by the start-up code.

@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "engine/convert.h"
+#include "engine/model_file.h"
 #include "core/errors.h"
 #include "fit/script_fit.h"
 #include "io/model_file_source.h"
@@ -42,10 +43,24 @@ bool convertFile(const std::string& input, ConversionOptions options, ScriptSink
     const bool fromStdin = input == "-";
     const std::string name = fromStdin ? std::string("standard input") : input;
     try {
-        std::unique_ptr<ModelFileSource> source =
-            fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(pathFromUtf8(input));
-        if (!fromStdin) options.baseFolder = std::filesystem::absolute(pathFromUtf8(input)).parent_path();
-        const ConversionCounts counts = convert(*source, options, sink, progress);
+        ConversionCounts counts;
+        const Format* bytesFormat = nullptr;
+        if (!fromStdin) {
+            const std::filesystem::path path = pathFromUtf8(input);
+            options.baseFolder = std::filesystem::absolute(path).parent_path();
+            options.fileName = utf8Text(path.filename());
+            // The line layout is text by definition; every other reader takes
+            // a format that is not text by its bytes.
+            if (options.reader != Reader::LineLayout) bytesFormat = bytesFormatOfFile(path);
+        }
+        if (bytesFormat) {
+            const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(pathFromUtf8(input));
+            counts = convertBytes(*bytes, *bytesFormat, options, sink, progress);
+        } else {
+            std::unique_ptr<ModelFileSource> source =
+                fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(pathFromUtf8(input));
+            counts = convert(*source, options, sink, progress);
+        }
         for (const Warning& warning : counts.warnings) messages.warning(name, warning.text());
         if (counts.fit) messages.note(name, fitNote(*counts.fit));
         return true;

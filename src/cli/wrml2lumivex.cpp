@@ -116,6 +116,11 @@ ReaderOption readerOption() {
         option.help += std::string(c.name) + ": " + std::string(c.help);
         option.typeName += c.name;
         option.names.emplace_back(c.name);
+        // Scripts written for an older name keep working; the help names it.
+        if (!c.alias.empty()) {
+            option.names.emplace_back(c.alias);
+            option.typeName += "|" + std::string(c.alias);
+        }
     }
     return option;
 }

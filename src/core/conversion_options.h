@@ -25,6 +25,9 @@ struct ConversionOptions {
     /// Folder the scene reader resolves Inline and EXTERNPROTO urls against;
     /// none for text that was not opened from a file.
     std::optional<std::filesystem::path> baseFolder;
+    /// The opened file's name, whose ending names the format where the
+    /// content names none (an OBJ that begins unlike one); empty for typed text.
+    std::string fileName;
     /// Whether reading, decoding and line-end removal may run on a second
     /// thread beside the filtering pass. Batch work, which already keeps every
     /// core busy, turns it off.

@@ -56,16 +56,16 @@ ConversionCounts convertBy(Reader reader, TextSource& source, const ConversionOp
 ConversionCounts convertWhole(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                               TaskProgress& progress, IntermediateText* intermediate);
 
-} // namespace
-
-ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
-                         TaskProgress& progress, IntermediateText* intermediate) {
-    if (!options.maxRows) return convertWhole(source, options, sink, progress, intermediate);
+// Runs `whole`, writing to `sink`, or, with a row budget, to a fitter that
+// then writes the fitted script there.
+template <class Whole>
+ConversionCounts fittedTo(const ConversionOptions& options, ScriptSink& sink, TaskProgress& progress, Whole whole) {
+    if (!options.maxRows) return whole(sink);
     // Fitting needs the whole model: the script is kept, and its objects read, as it is made.
     ScriptFitter fitting(*options.maxRows);
     ConversionCounts counts;
     try {
-        counts = convertWhole(source, options, fitting, progress, intermediate);
+        counts = whole(fitting);
     } catch (...) {
         // What was written before the failure, as without fitting.
         fitting.passOn(sink);
@@ -83,6 +83,40 @@ ConversionCounts convert(TextSource& source, const ConversionOptions& options, S
     return counts;
 }
 
+} // namespace
+
+ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
+                         TaskProgress& progress, IntermediateText* intermediate) {
+    return fittedTo(options, sink, progress,
+                    [&](ScriptSink& to) { return convertWhole(source, options, to, progress, intermediate); });
+}
+
+ConversionCounts convertBytes(ByteSource& bytes, const Format& format, const ConversionOptions& options,
+                              ScriptSink& sink, TaskProgress& progress) {
+    return fittedTo(options, sink, progress, [&](ScriptSink& to) {
+        const auto total = static_cast<std::int64_t>(bytes.totalBytes());
+        progress.begin(total);
+        // Reading the file takes about a fifth of the time, as for a text.
+        ByteBuffer read;
+        std::string_view all;
+        if (const std::optional<std::string_view> whole = bytes.whole()) {
+            all = *whole;
+        } else {
+            for (std::string_view block = bytes.next(); !block.empty(); block = bytes.next()) {
+                read.append(block);
+                scene::checkSceneTextSize(read.size());
+                if (total > 0)
+                    progress.step(static_cast<std::int64_t>(0.2 * static_cast<double>(bytes.bytesRead())));
+            }
+            all = read.view();
+        }
+        const std::int64_t from = total > 0 ? total / 5 : 0;
+        const ConversionCounts counts = scene::readScene(all, options, to, progress, from, total, &format);
+        to.finish();
+        return counts;
+    });
+}
+
 namespace {
 
 ConversionCounts convertWhole(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
@@ -90,7 +124,7 @@ ConversionCounts convertWhole(TextSource& source, const ConversionOptions& optio
     if (options.reader != Reader::Auto && options.reader != Reader::Default)
         return convertBy(options.reader, source, options, sink, progress, intermediate);
     const auto readerFor = [&](std::string_view first) {
-        return options.reader == Reader::Auto ? detectReader(first) : defaultReaderFor(first);
+        return options.reader == Reader::Auto ? detectReader(first) : defaultReaderFor(first, options.fileName);
     };
     if (const std::optional<std::string_view> whole = source.whole())
         return convertBy(readerFor(whole->substr(0, kTextBlock)), source, options, sink, progress, intermediate);

@@ -6,6 +6,8 @@
 #include "core/conversion_options.h"
 #include "core/text_pane.h"
 #include "script/script_sink.h"
+#include "formats/format.h"
+#include "io/byte_source.h"
 #include "io/text_source.h"
 
 namespace wrml {
@@ -28,5 +30,11 @@ namespace wrml {
 /// the scene reader. The sink then holds every line written before it.
 ConversionCounts convert(TextSource& source, const ConversionOptions& options, ScriptSink& sink,
                          TaskProgress& progress, IntermediateText* intermediate = nullptr);
+
+/// Converts a file of a format that is not text (`format`, as
+/// bytesFormatFor() chose it) from its bytes, by that format's reader, with
+/// the scene reader's options and the same fitting; as convert() otherwise.
+ConversionCounts convertBytes(ByteSource& bytes, const Format& format, const ConversionOptions& options,
+                              ScriptSink& sink, TaskProgress& progress);
 
 } // namespace wrml

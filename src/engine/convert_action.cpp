@@ -5,6 +5,7 @@
 #include "formats/line_layout/line_layout_conversion.h"
 #include "formats/line_layout/number_conversion.h"
 #include "engine/pane_sink.h"
+#include "io/model_file_source.h"
 
 #include <string>
 
@@ -57,6 +58,15 @@ ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& o
     const bool lines = options.reader == Reader::LineLayout;
     PaneSink sink(panes.output, lines && !options.maxRows ? panes.input.text().size() : 0);
     const ConversionCounts counts = convert(source, options, sink, progress, lines ? &panes.intermediate : nullptr);
+    showResult(panes);
+    return counts;
+}
+
+ConversionCounts convertFileToPanes(ConversionPanes& panes, const std::filesystem::path& file, const Format& format,
+                                    const ConversionOptions& options, PanesProgress& progress) {
+    const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(file);
+    PaneSink sink(panes.output);
+    const ConversionCounts counts = convertBytes(*bytes, format, options, sink, progress);
     showResult(panes);
     return counts;
 }

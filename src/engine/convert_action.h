@@ -4,6 +4,9 @@
 
 #include "core/conversion_options.h"
 #include "engine/panes.h"
+#include "formats/format.h"
+
+#include <filesystem>
 
 namespace wrml {
 
@@ -35,6 +38,11 @@ class PanesProgress final : public TaskProgress {
 ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options);
 /// The same with the run's task given, so that the window can cancel it.
 ConversionCounts convertPanes(ConversionPanes& panes, const ConversionOptions& options, PanesProgress& task);
+
+/// The same for a model of a format that is not text, which the input pane
+/// only names: its file's bytes, by `format`'s reader.
+ConversionCounts convertFileToPanes(ConversionPanes& panes, const std::filesystem::path& file, const Format& format,
+                                    const ConversionOptions& options, PanesProgress& task);
 
 /// `BitBtn2Click`: Button2Click then Button3Click with the same sender: the
 /// line layout with the options of the panes' controls.

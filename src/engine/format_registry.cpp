@@ -23,8 +23,10 @@ const std::array<const Format*, 4> kObjectFormats = {&scene::kVrml1Format, &scen
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (the default, but for a model of another format than VRML's)",
      "Line layout"},
-    {"scene", Reader::Scene, "any VRML97, VRML 1.0, X3D (XML or classic encoding) or OFF model, by its content",
-     "VRML / X3D scene"},
+    {"model", Reader::Scene,
+     "a model of any format it reads (VRML97, VRML 1.0, X3D in XML or classic encoding, OFF), by its content or "
+     "else its file's ending; \"scene\" is its older name",
+     "Any model", "scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
 
@@ -34,21 +36,46 @@ bool endsWithNoCase(std::string_view name, std::string_view ending) {
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+bool isVrml(const Format* format) {
+    return format == &scene::kVrml1Format || format == &scene::kVrml97Format || format == &scene::kX3dXmlFormat;
+}
+
 } // namespace
 
 std::span<const Format* const> registeredFormats() { return kFormats; }
 std::span<const Format* const> objectFormats() { return kObjectFormats; }
 
-const Format& sceneFormatFor(std::string_view text) {
+const Format& sceneFormatFor(std::string_view text, std::string_view fileName) {
     const Format* format = sniffFormat(kObjectFormats, text.substr(0, kSniffBytes));
+    // VRML's endings are shared by its versions: VRML97's reader says what a
+    // text without a header lacks, as before endings were looked at.
+    if (!format) {
+        format = objectFormatByEnding(fileName);
+        if (isVrml(format)) format = nullptr;
+    }
     return format ? *format : scene::kVrml97Format;
+}
+
+const Format* objectFormatByEnding(std::string_view name) {
+    if (endsWithNoCase(name, ".gz")) name.remove_suffix(3);
+    for (const Format* f : kObjectFormats)
+        for (std::string_view e : f->extensions)
+            if (endsWithNoCase(name, e)) return f;
+    return nullptr;
+}
+
+const Format* bytesFormatFor(std::string_view first, std::string_view fileName) {
+    first = first.substr(0, kSniffBytes);
+    if (const Format* sniffed = sniffFormat(kObjectFormats, first)) return sniffed->wantsText ? nullptr : sniffed;
+    const Format* named = objectFormatByEnding(fileName);
+    return named && !named->wantsText ? named : nullptr;
 }
 
 std::span<const ReaderChoice> readerChoices() { return kChoices; }
 
 std::optional<Reader> readerNamed(std::string_view name) {
     for (const ReaderChoice& c : kChoices)
-        if (c.name == name) return c.reader;
+        if (c.name == name || (!c.alias.empty() && c.alias == name)) return c.reader;
     return std::nullopt;
 }
 
@@ -56,10 +83,10 @@ Reader detectReader(std::string_view firstText) {
     return lineLayoutFindsShapes(firstText) ? Reader::LineLayout : Reader::Scene;
 }
 
-Reader defaultReaderFor(std::string_view firstText) {
+Reader defaultReaderFor(std::string_view firstText, std::string_view fileName) {
     const Format* format = sniffFormat(kObjectFormats, firstText.substr(0, kSniffBytes));
-    const bool vrml = format == &scene::kVrml1Format || format == &scene::kVrml97Format || format == &scene::kX3dXmlFormat;
-    return format && !vrml ? Reader::Scene : Reader::LineLayout;
+    if (!format) format = objectFormatByEnding(fileName);
+    return format && !isVrml(format) ? Reader::Scene : Reader::LineLayout;
 }
 
 std::vector<std::string_view> modelExtensions() {

@@ -142,10 +142,10 @@ class ObjectUnpacker {
 
 // The main text through the reader its header asks for.
 void readMain(std::string_view text, const std::optional<std::filesystem::path>& folder, TaskProgress& task,
-              MeshWriter& meshes, const Format* format = nullptr) {
+              MeshWriter& meshes, const Format* format = nullptr, std::string_view fileName = {}) {
     checkSceneTextSize(text.size());
     ReadContext context{folder, task, objectFormats()};
-    const Format& reader = format ? *format : sceneFormatFor(text);
+    const Format& reader = format ? *format : sceneFormatFor(text, fileName);
     if (reader.readBytes) {
         // A format that is not text, given as bytes (a file's, or a test's) or as the pane's text.
         ByteViewSource bytes(text);
@@ -165,7 +165,7 @@ void checkSceneTextSize(std::uint64_t bytes) {
 }
 
 ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
-                           TaskProgress& task, std::int64_t from, std::int64_t to) {
+                           TaskProgress& task, std::int64_t from, std::int64_t to, const Format* format) {
     BlockChannel channel;
     // The reader thread's share of the run: cancelled with it.
     TaskProgress reading(&task);
@@ -175,7 +175,7 @@ ConversionCounts readScene(std::string_view text, const ConversionOptions& optio
             try {
                 ObjectPacker toCaller(channel, options.smoothFaces, reading);
                 MeshWriter meshes(toCaller, reading);
-                readMain(text, options.baseFolder, reading, meshes);
+                readMain(text, options.baseFolder, reading, meshes, format, options.fileName);
                 toCaller.send();
                 faceStatements = toCaller.faceStatements();
                 channel.close();

@@ -42,8 +42,12 @@ void checkSceneTextSize(std::uint64_t bytes);
 /// A few times a second the calling thread steps `task` from `from` towards
 /// `to` as the reading gets on; a cancel of the task stops the reader where
 /// it next reports, and readScene throws TaskCancelled.
+///
+/// With `format`, that format's reader reads `text` (a format that is not
+/// text then takes it as the file's bytes) whatever its content says.
 ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink,
-                           TaskProgress& task, std::int64_t from = 0, std::int64_t to = 0);
+                           TaskProgress& task, std::int64_t from = 0, std::int64_t to = 0,
+                           const Format* format = nullptr);
 /// The same with a task of its own, for callers that neither watch nor cancel.
 inline ConversionCounts readScene(std::string_view text, const ConversionOptions& options, ScriptSink& sink) {
     TaskProgress task;

@@ -65,6 +65,37 @@ TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderE
     for (const auto& c : cases) EXPECT_EQ(defaultReaderFor(c.text), c.reader) << c.text;
 }
 
+TEST(FormatRegistry, AFileWhoseContentNamesNoFormatIsReadByItsEnding) {
+    const struct {
+        const char* text;
+        const char* fileName;
+        const char* format;
+        Reader reader;
+    } cases[] = {
+        // OFF's keyword may be missing in files of other tools; the ending still names it.
+        {"3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "part.off", "off", Reader::Scene},
+        {"3 1 0\n", "PART.OFF.GZ", "off", Reader::Scene},
+        // The content wins over the ending.
+        {"#VRML V2.0 utf8\n", "mislabelled.off", "vrml97", Reader::LineLayout},
+        {"OFF\n3 1 0\n", "mislabelled.wrl", "off", Reader::Scene},
+        // VRML's own endings keep the line layout.
+        {"   point [\n", "layout.wrl", "vrml97", Reader::LineLayout},
+        {"Shape { }", "scene.x3dv", "vrml97", Reader::LineLayout},
+        {"", "", "vrml97", Reader::LineLayout},
+        {"", "notes.txt", "vrml97", Reader::LineLayout},
+        {"", ".off.txt", "vrml97", Reader::LineLayout},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sceneFormatFor(c.text, c.fileName).name, c.format) << c.fileName;
+        EXPECT_EQ(defaultReaderFor(c.text, c.fileName), c.reader) << c.fileName;
+    }
+    EXPECT_EQ(objectFormatByEnding("a.b.OFF"), &sceneFormatFor("OFF\n"));
+    EXPECT_EQ(objectFormatByEnding("off"), nullptr);
+    // No text format is read as bytes, whatever its ending.
+    EXPECT_EQ(bytesFormatFor("OFF\n3 1 0\n", "part.off"), nullptr);
+    EXPECT_EQ(bytesFormatFor(std::string_view("\0\0\0", 3), "part.wrl"), nullptr);
+}
+
 TEST(FormatRegistry, ObjectFormatsAreTheRegisteredOnesThatMakeObjects) {
     const auto all = registeredFormats();
     ASSERT_FALSE(all.empty());
@@ -72,7 +103,7 @@ TEST(FormatRegistry, ObjectFormatsAreTheRegisteredOnesThatMakeObjects) {
     EXPECT_EQ(all.front()->readObjects, nullptr);
     std::vector<const Format*> withObjects;
     for (const Format* f : all)
-        if (f->readObjects) withObjects.push_back(f);
+        if (f->readObjects || f->readBytes) withObjects.push_back(f);
     const auto objects = objectFormats();
     EXPECT_EQ(std::vector<const Format*>(objects.begin(), objects.end()), withObjects);
     std::set<std::string_view> names;
@@ -89,6 +120,8 @@ TEST(FormatRegistry, EveryReaderChoiceIsFoundByItsName) {
     }
     // What the command's --reader takes.
     EXPECT_EQ(readerNamed("lines"), Reader::LineLayout);
+    EXPECT_EQ(readerNamed("model"), Reader::Scene);
+    // Its older name, which scripts use.
     EXPECT_EQ(readerNamed("scene"), Reader::Scene);
     EXPECT_EQ(readerNamed("auto"), Reader::Auto);
     for (const char* unknown : {"", "Auto", "vrml", "vrml97", "line"}) EXPECT_EQ(readerNamed(unknown), std::nullopt) << unknown;

@@ -423,7 +423,7 @@ class WindowTest : public QObject {
         row("GroupBox2", "QGroupBox", form, {}, Fit::Placed, "Read as", true);
         row("GroupBox2Inner", "QWidget", "GroupBox2", {}, Fit::Placed, "", true);
         row("ra3", "QRadioButton", inner2, {}, Fit::Placed, "Line layout", true);
-        row("ra4", "QRadioButton", inner2, {}, Fit::Placed, "VRML / X3D scene", true);
+        row("ra4", "QRadioButton", inner2, {}, Fit::Placed, "Any model", true);
         row("ra5", "QRadioButton", inner2, {}, Fit::Placed, "Detect", true);
         row("bar", "QProgressBar", form, {16, 559, 704, 20}, Fit::Fixed, "", false);
         row("Edit1", "QLineEdit", form, {529, 492, 174, 23}, Fit::Fixed, "wrml@example.org", true);
@@ -1188,7 +1188,7 @@ class WindowTest : public QObject {
         QTest::addColumn<QStringList>("warnings");
         const QByteArray notLayout = QByteArray::fromStdString(readBytes(guiData("scene_warnings.wrl")));
         const QByteArray pyramid = QByteArray::fromStdString(readBytes(guiData("pyramid.wrl")));
-        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene");
+        const QString hint = QStringLiteral("No shapes found in the line layout; try Read as: Any model");
         QTest::newRow("scene, three warnings")
             << notLayout << "ra4"
             << QByteArray::fromStdString(readBytes(guiData("scene_warnings.expected")))
@@ -1250,7 +1250,7 @@ class WindowTest : public QObject {
         if (!script.isEmpty()) QCOMPARE(form->outputPane().text(), std::string_view(script.toStdString()));
         const std::string_view output = form->outputPane().text();
         QCOMPARE(output.starts_with("f ") || output.find("\r\nf ") != std::string_view::npos,
-                 note != QStringLiteral("No shapes found in the line layout; try Read as: VRML / X3D scene"));
+                 note != QStringLiteral("No shapes found in the line layout; try Read as: Any model"));
         QCOMPARE(form->Label1->text(), QStringLiteral("ROWS: %1").arg(form->outputPane().count()));
         checkNote(note, warnings);
     }
