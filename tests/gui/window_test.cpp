@@ -15,12 +15,16 @@
 #include "core/errors.h"
 #include "engine/convert.h"
 #include "engine/convert_action.h"
+#include "engine/format_registry.h"
 #include "engine/in_memory_panes.h"
+#include "engine/model_file.h"
 #include "fit/script_fit.h"
 #include "formats/line_layout/line_end_removal.h"
 #include "io/model_loading.h"
 #include "io/text_source.h"
 #include "script/script_sink.h"
+
+#include <bit>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1566,6 +1570,41 @@ class WindowTest : public QObject {
         form->ra3->setChecked(true);
         form->openModelFile(wrl);
         QVERIFY(form->ra3->isChecked());
+    }
+
+    void test_openBinaryModelNamesItAndConvertReadsTheFile() {
+        QTemporaryDir dir;
+        const QString stl = dir.filePath(QStringLiteral("part.stl")), wrl = dir.filePath(QStringLiteral("model.wrl"));
+        // A binary STL of one triangle whose header begins as an ASCII one's would.
+        std::string bytes = "solid written as binary";
+        bytes.resize(80, ' ');
+        const auto appendU32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
+        const auto appendFloat = [&](float f) { appendU32(std::bit_cast<std::uint32_t>(f)); };
+        appendU32(1);
+        for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) appendFloat(f);
+        bytes += std::string(2, '\0');
+        writeBytes(stl, bytes);
+        writeBytes(wrl, "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+        form->ra3->setChecked(true);
+        form->openModelFile(stl);
+        const std::string line = wrml::binaryModelLine("part.stl", *wrml::objectFormatByEnding("part.stl"), 134);
+        QCOMPARE(form->inputPane().text(), std::string_view(line));
+        QVERIFY(line.starts_with("part.stl: STL model, 134 bytes"));
+        QVERIFY(form->Memo1->isReadOnly());
+        QVERIFY(form->ra4->isChecked());
+        // Even with the line layout chosen, Convert reads the file by its format.
+        form->ra3->setChecked(true);
+        form->BitBtn2->click();
+        QVERIFY(dialogTexts.isEmpty());
+        const std::string_view script = form->outputPane().text();
+        QVERIFY2(script.find("v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n") != std::string_view::npos, script.data());
+        QVERIFY(form->ra4->isChecked());
+        // A text model after it is shown and editable again.
+        form->openModelFile(wrl);
+        QVERIFY(!form->Memo1->isReadOnly());
+        QVERIFY(form->inputPane().text().starts_with("#VRML V2.0 utf8"));
     }
 
     void test_openCancelled() {
