@@ -255,6 +255,7 @@ void readElements(Values& in, const PlyHeader& header, ReadContext& context, Mes
             model.anyFaceElement = true;
             reader.faces(element, roles, strips);
         } else {
+            in.markHere();
             const Warning w = in.warning(faces ? element.name + " has no list vertex_indices; its " +
                                                      std::to_string(element.count) + " items are skipped"
                                                : "element " + element.name + " (" + std::to_string(element.count) +

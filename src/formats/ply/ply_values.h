@@ -41,6 +41,8 @@ class PlyBinaryValues {
     /// Fails at the value read last.
     [[noreturn]] void fail(const std::string& message) const { cursor_.fail(mark_, message); }
     Warning warning(const std::string& message) const { return {{}, cursor_.where(mark_) + ": " + message}; }
+    /// Places the next warning at the next value.
+    void markHere() { mark_ = cursor_.offset(); }
     /// A warning about what follows the last element, when anything but blanks does.
     bool trailing(Warning& warning);
 
@@ -85,6 +87,7 @@ class PlyAsciiValues {
     std::size_t left() const { return text_.size() - at_; }
     [[noreturn]] void fail(const std::string& message) const;
     Warning warning(const std::string& message) const { return {place(), message}; }
+    void markHere() { skipBlanks(); }
     bool trailing(Warning& warning);
 
   private:
