@@ -3,7 +3,8 @@
 // and then per face. Leaves the models in OUT_DIR for other readers to time:
 //
 //   ply_bench OUT_DIR        writes OUT_DIR/vertex_colours.ply, face_colours.ply
-//                            and their scripts (.txt), prints the best of 5 reads
+//                            and their scripts (.txt), prints the best of 5 reads to
+//                            script and of 5 to objects (the reading without the script)
 //   assimp info OUT_DIR/face_colours.ply
 //   python3 -c "import open3d as o3d, time; t=time.time(); o3d.io.read_triangle_mesh('OUT_DIR/face_colours.ply'); print(time.time()-t)"
 #include "engine/scene_reader.h"
@@ -58,6 +59,12 @@ std::string grid(int n, bool faceColours) {
     return out;
 }
 
+// Objects dropped as they come: the reading alone, without the script.
+class NoObjects final : public wrml::scene::SceneObjectSink {
+  public:
+    void object(const wrml::scene::SceneObject&) override {}
+};
+
 class FileSink final : public wrml::ScriptSink {
   public:
     explicit FileSink(const std::filesystem::path& path) : out_(path, std::ios::binary) {}
@@ -91,8 +98,18 @@ int main(int argc, char** argv) {
             best = std::min(best, took.count());
             rows = counts.rows;
         }
-        std::printf("%s: %zu bytes, %d triangles, %lld rows of script: best of 5 reads %.3f s\n", name.c_str(),
-                    bytes.size(), 2 * (kSide - 1) * (kSide - 1), static_cast<long long>(rows), best);
+        double objectsOnly = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            NoObjects objects;
+            const auto start = std::chrono::steady_clock::now();
+            wrml::scene::readSceneObjects(bytes, std::nullopt, objects);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            objectsOnly = std::min(objectsOnly, took.count());
+        }
+        std::printf("%s: %zu bytes, %d triangles, %lld rows of script: best of 5 reads %.3f s to script, %.3f s to "
+                    "objects\n",
+                    name.c_str(), bytes.size(), 2 * (kSide - 1) * (kSide - 1), static_cast<long long>(rows), best,
+                    objectsOnly);
     }
     return 0;
 }

@@ -144,8 +144,13 @@ class ElementReader {
             model_.hasColour.assign(model_.faces, 0);
             model_.faceColours.assign(model_.faces * 3, 1.0f);
         }
-        // Most faces are triangles; a file of longer ones grows the list.
+        // Most faces are triangles; a file of longer ones grows the list. The
+        // element's items fit in the bytes left (requireItems), so n is bounded.
         model_.index.reserve(model_.index.size() + static_cast<std::size_t>(std::min<std::uint64_t>(n * 4, in_.left() + n)));
+        if (model_.keepColours && !strips) {
+            model_.hasColour.reserve(model_.hasColour.size() + static_cast<std::size_t>(n));
+            model_.faceColours.reserve(model_.faceColours.size() + static_cast<std::size_t>(n) * 3);
+        }
         const auto vertices = model_.vertices < 0 ? 0 : model_.vertices;
         for (std::uint64_t f = 0; f < n; ++f) {
             in_.begin(element, f);
@@ -170,7 +175,7 @@ class ElementReader {
                 // A strip's triangles, or a face, each take the item's colour.
                 for (std::size_t i = firstFace; i < model_.faces; ++i) {
                     model_.hasColour.push_back(e.colours);
-                    model_.faceColours.insert(model_.faceColours.end(), rgb, rgb + 3);
+                    for (const float c : rgb) model_.faceColours.push_back(c);
                 }
             }
             if (model_.triangles > meshes_.maxTriangles() - meshes_.written()) refuseTriangles(meshes_.maxTriangles());
@@ -208,8 +213,7 @@ class ElementReader {
             }
             if (inStrip >= 2) {
                 const bool odd = (inStrip - 2) % 2 == 1;
-                const std::int32_t tri[4] = {odd ? b : a, odd ? a : b, v, -1};
-                model_.index.insert(model_.index.end(), tri, tri + 4);
+                for (const std::int32_t corner : {odd ? b : a, odd ? a : b, v, -1}) model_.index.push_back(corner);
                 ++model_.faces;
                 ++model_.triangles;
             }
