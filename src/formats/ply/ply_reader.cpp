@@ -187,7 +187,8 @@ class ElementReader {
     std::int32_t corner(std::uint64_t f, PlyType type, std::int64_t vertices, bool strips) {
         const std::int64_t v = in_.integer(type);
         if (v >= 0 && v < vertices) return static_cast<std::int32_t>(v);
-        if (strips && v == -1) return -1;
+        // A strip's -1 written into an unsigned list is its largest value.
+        if (strips && (v == -1 || (type == PlyType::UInt32 && v == UINT32_MAX))) return -1;
         in_.fail(std::string(strips ? "strip " : "face ") + std::to_string(f) + " names vertex " + std::to_string(v) +
                  ", outside the file's " + std::to_string(vertices) + (vertices == 1 ? " vertex" : " vertices"));
     }
