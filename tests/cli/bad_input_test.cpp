@@ -149,6 +149,25 @@ const BadInput kCases[] = {
      "wrml2lumivex: %: line 4, column 1: \"nan\" is not a finite single-precision number\n", nullptr},
     {"index.off", [] { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 -1\n"); }, "scene", 1,
      "wrml2lumivex: %: line 6, column 7: \"-1\" where a point's number was expected\n", nullptr},
+    // An ASCII PLY is text: the command reads it as the pane does.
+    {"count.ply", [] { return std::string("ply\nformat ascii 1.0\nelement vertex 1000000000000\nproperty float x\nend_header\n0\n"); },
+     "scene", 1,
+     "wrml2lumivex: %: line 6, column 1: the header claims 1000000000000 vertex items, more than the 3 bytes left can "
+     "hold\n",
+     nullptr},
+    {"nan.ply",
+     [] {
+         return std::string("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                            "property float z\nend_header\n0 nan 0\n");
+     },
+     "scene", 1, "wrml2lumivex: %: line 8, column 3: vertex 0: y is nan, not a finite single-precision number\n", nullptr},
+    {"index.ply",
+     [] {
+         return std::string("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                            "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                            "0 0 0\n3 0 0 1\n");
+     },
+     "scene", 1, "wrml2lumivex: %: line 11, column 7: face 0 names vertex 1, outside the file's 1 vertex\n", nullptr},
     {"colours.wrl",
      [] { return " appearance Appearance { material Material { diffuseColor 1e39 inf 0 } }\n"; }, "lines", 1,
      "wrml2lumivex: %: \"inf\" is an invalid float\n", nullptr},

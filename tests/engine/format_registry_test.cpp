@@ -44,6 +44,13 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         {"\xEF\xBB\xBFOFF\n", "off"},
         {"OFFSET 3\n", "vrml97"},
         {"# OFF\nShape { }", "vrml97"},
+        // PLY by its first line alone, with any line break.
+        {"ply\nformat ascii 1.0\n", "ply"},
+        {"ply\r\nformat binary_little_endian 1.0\r\n", "ply"},
+        {"ply\rformat ascii 1.0\r", "ply"},
+        {"\xEF\xBB\xBFply\n", "ply"},
+        {"ply format ascii 1.0\n", "vrml97"},
+        {"plyx\n", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
@@ -55,6 +62,7 @@ TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderE
     } cases[] = {
         {"OFF\n3 1 0\n", Reader::Scene},
         {"# comment\nCOFF\n", Reader::Scene},
+        {"ply\nformat ascii 1.0\n", Reader::Scene},
         {"#VRML V2.0 utf8\nShape { }", Reader::LineLayout},
         {"#VRML V1.0 ascii\nCube { }", Reader::LineLayout},
         {"#X3D V3.3 utf8\n", Reader::LineLayout},

@@ -69,7 +69,30 @@ std::vector<Case> cases(const fs::path& data) {
     return found;
 }
 
+// The format a model's ending names, as the registry lists them.
+const Format* formatByEnding(const fs::path& model) {
+    std::string name = model.filename().string();
+    if (name.ends_with(".gz")) name.resize(name.size() - 3);
+    for (const Format* f : registeredFormats())
+        for (std::string_view e : f->extensions)
+            if (name.ends_with(e)) return f;
+    return nullptr;
+}
+
+bool readsBytes(const Case& c) {
+    const Format* format = formatByEnding(c.model);
+    return format && !format->wantsText;
+}
+
 Converted convertAsTheWindow(const Case& c) {
+    if (readsBytes(c)) {
+        // A format that is not text: the file's bytes (inflated), as the scene reader takes them.
+        std::string bytes;
+        const std::unique_ptr<ByteSource> source = ModelFileSource::bytesOf(c.model);
+        for (std::string_view block = source->next(); !block.empty(); block = source->next()) bytes += block;
+        scene::test::SceneRead read = scene::test::readBoth(bytes, c.folder);
+        return {std::move(read.script), std::move(read.warnings)};
+    }
     const std::string text = loadModelFile(c.model);
     if (c.reader == Reader::Scene) {
         scene::test::SceneRead read = scene::test::readBoth(text, c.folder);

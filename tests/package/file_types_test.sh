@@ -39,6 +39,11 @@ printf "$x3d" | gzip -n >"$m/model.x3dz"
 printf "$x3d" >"$m/x3d-xml-without-ending"
 printf '<?xml version="1.0"?>\n<X3D profile="Interchange" version="4.0"><Scene/></X3D>\n' >"$m/x3d-xml-no-doctype"
 printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$m/model.off"
+ply_header='ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nend_header\n'
+printf "$ply_header" >"$m/model.ply"
+head -c 36 /dev/zero >>"$m/model.ply"
+printf "$ply_header" >"$m/ply-without-ending"
+head -c 36 /dev/zero >>"$m/ply-without-ending"
 
 status=0
 while read -r file type; do
@@ -63,6 +68,8 @@ model.x3dz model/x3d+xml
 x3d-xml-without-ending model/x3d+xml
 x3d-xml-no-doctype model/x3d+xml
 model.off model/x-off
+model.ply model/x-ply
+ply-without-ending model/x-ply
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.
