@@ -106,18 +106,21 @@ std::string ObjLines::rest() {
 
 void ObjLines::fail(SourcePos pos, const std::string& message) const { throw SceneError(message, doc_.place(pos)); }
 
-float ObjLines::number(std::string_view what) { return numberOf(word(), what); }
+float ObjLines::number(std::string_view what) {
+    const std::string_view w = word();
+    return numberOf(w, at(), what);
+}
 
-float ObjLines::numberOf(std::string_view w, std::string_view what) {
+float ObjLines::numberOf(std::string_view w, SourcePos pos, std::string_view what) {
     double v = 0;
     const char* first = w.data();
     if (w.size() > 1 && w[0] == '+' && w[1] != '-') ++first; // from_chars takes no plus sign
     const auto [end, ec] = fast_float::from_chars(first, w.data() + w.size(), v);
     if (w.empty() || first == w.data() + w.size() || end != w.data() + w.size() ||
         (ec != std::errc() && ec != std::errc::result_out_of_range))
-        fail(at(), shownWord(w) + " where " + std::string(what) + " was expected");
+        fail(pos, shownWord(w) + " where " + std::string(what) + " was expected");
     if (ec == std::errc::result_out_of_range || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
-        fail(at(), shownWord(w) + " is not a finite single-precision number");
+        fail(pos, shownWord(w) + " is not a finite single-precision number");
     return static_cast<float>(v);
 }
 

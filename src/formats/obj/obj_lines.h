@@ -29,8 +29,8 @@ class ObjLines {
     /// The next word as a finite single-precision number; throws SceneError
     /// naming `what` otherwise.
     float number(std::string_view what);
-    /// The same for a word already read.
-    float numberOf(std::string_view word, std::string_view what);
+    /// The same for a word already read, which stands at `pos`.
+    float numberOf(std::string_view word, SourcePos pos, std::string_view what);
 
     [[noreturn]] void fail(SourcePos pos, const std::string& message) const;
 

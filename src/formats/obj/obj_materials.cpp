@@ -70,6 +70,7 @@ void parseMaterials(const TextDocument& mtl, SceneContext& context, ObjMaterials
             current = &materials.kd.try_emplace(name, kMaterialGrey).first->second;
         } else if (keyword == "Kd" && current) {
             const std::string_view first = lines.word();
+            const SourcePos firstAt = lines.at();
             if (first == "spectral" || first == "xyz") {
                 context.warn(mtl, lines.at(), "a colour given as \"Kd " + std::string(first) +
                                                   "\" is not read; the material is drawn grey");
@@ -78,11 +79,11 @@ void parseMaterials(const TextDocument& mtl, SceneContext& context, ObjMaterials
             try {
                 // One number is a grey; g and b default to r.
                 std::array<float, 3> kd;
-                kd[0] = lines.numberOf(first, "a colour's red");
+                kd[0] = lines.numberOf(first, firstAt, "a colour's red");
                 const std::string_view g = lines.word();
                 kd[1] = kd[2] = kd[0];
                 if (!g.empty()) {
-                    kd[1] = lines.numberOf(g, "a colour's green");
+                    kd[1] = lines.numberOf(g, lines.at(), "a colour's green");
                     kd[2] = lines.number("a colour's blue");
                 }
                 *current = kd;

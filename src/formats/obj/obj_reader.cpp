@@ -131,23 +131,26 @@ void ObjReader::point() {
     if (coordinates_.size() / 3 >= static_cast<std::size_t>(INT32_MAX))
         lines_.fail(lines_.at(), "more points than a face can name");
     for (int c = 0; c < 3; ++c) coordinates_.push_back(lines_.number("a coordinate"));
-    std::array<std::string_view, 5> more{};
+    struct Word {
+        std::string_view text;
+        SourcePos at;
+    };
+    std::array<Word, 5> more{};
     std::size_t n = 0;
-    const SourcePos after = lines_.at();
     for (std::string_view w = lines_.word(); !w.empty(); w = lines_.word())
-        if (n < more.size()) more[n++] = w;
+        if (n < more.size()) more[n++] = {w, lines_.at()};
     if (n != 0 && n != 1 && n != 3) {
-        oddPoints_.add(after, "");
+        oddPoints_.add(more[0].at, "");
         n = 0;
     }
-    for (std::size_t i = 0; i < n; ++i) lines_.numberOf(more[i], n == 1 ? "w" : "a colour number");
+    float rgb[3];
+    for (std::size_t i = 0; i < n; ++i) rgb[i % 3] = lines_.numberOf(more[i].text, more[i].at, n == 1 ? "w" : "a colour number");
     if (n == 3) {
         if (pointColours_.empty()) {
-            firstColour_ = after;
+            firstColour_ = more[0].at;
             pointColours_.assign(coordinates_.size() - 3, kNoColour);
         }
-        for (std::size_t i = 0; i < 3; ++i)
-            pointColours_.push_back(std::clamp(lines_.numberOf(more[i], "a colour number"), 0.0f, 1.0f));
+        for (const float c : rgb) pointColours_.push_back(std::clamp(c, 0.0f, 1.0f));
     } else if (!pointColours_.empty()) {
         pointColours_.insert(pointColours_.end(), 3, kNoColour);
     }
