@@ -39,6 +39,7 @@ printf "$x3d" | gzip -n >"$m/model.x3dz"
 printf "$x3d" >"$m/x3d-xml-without-ending"
 printf '<?xml version="1.0"?>\n<X3D profile="Interchange" version="4.0"><Scene/></X3D>\n' >"$m/x3d-xml-no-doctype"
 printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$m/model.off"
+printf '# exported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$m/model.obj"
 
 status=0
 while read -r file type; do
@@ -63,6 +64,7 @@ model.x3dz model/x3d+xml
 x3d-xml-without-ending model/x3d+xml
 x3d-xml-no-doctype model/x3d+xml
 model.off model/x-off
+model.obj model/obj
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.
