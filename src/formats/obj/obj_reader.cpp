@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ class ObjReader {
     void face();
     void materialLibraries();
     void finishObject();
+    void drawObjects();
     void warnings();
 
     const TextDocument& doc_;
@@ -86,10 +88,20 @@ class ObjReader {
     // Empty until a point has a colour; a point without one has NaN for it.
     std::vector<float> pointColours_;
     SourcePos firstColour_;
-    std::vector<std::int32_t> index_; // the current object's faces, each ended by -1
-    std::int64_t triangles_ = 0;      // at most, in the current object
+    // Every object's faces, each ended by -1. The objects are drawn once the
+    // whole text is read, so that its triangles are counted before any is
+    // made, and a material may be named before its library.
+    std::vector<std::int32_t> index_;
+    std::int64_t triangles_ = 0; // at most
+    struct Object {
+        std::size_t begin, end; // in index_
+        std::string material;   // none when empty
+        SourcePos materialAt;
+        std::uint32_t endOffset;
+    };
+    std::vector<Object> objects_;
+    std::size_t objectBegin_ = 0;
     std::string material_;
-    bool hasMaterial_ = false;
     SourcePos materialAt_;
     ObjMaterials materials_;
     std::set<std::string> unknownMaterials_;
@@ -113,7 +125,6 @@ void ObjReader::read() {
             finishObject();
             materialAt_ = at;
             material_ = lines_.rest();
-            hasMaterial_ = !material_.empty();
         } else if (k == "mtllib") materialLibraries();
         else if (k == "l" || k == "p") linesAndPoints_.add(at, k);
         else if (isFreeForm(k)) freeForm_.add(at, k);
@@ -122,6 +133,7 @@ void ObjReader::read() {
     }
     finishObject();
     context_.parsedTo(doc_, static_cast<std::uint32_t>(doc_.text.size()));
+    drawObjects();
     context_.flattenedTo(doc_, static_cast<std::uint32_t>(doc_.text.size()));
     warnings();
 }
@@ -219,51 +231,59 @@ void ObjReader::materialLibraries() {
 }
 
 void ObjReader::finishObject() {
-    if (index_.empty()) return;
-    const float* colour = kWhite;
-    bool byMaterial = false;
-    if (hasMaterial_) {
-        const auto found = materials_.kd.find(material_);
-        if (found != materials_.kd.end()) {
-            colour = found->second.data();
-            byMaterial = true;
-        } else {
-            colour = kMaterialGrey.data();
-            if (!materials_.libraryMissing && unknownMaterials_.insert(material_).second)
-                context_.warn(doc_, materialAt_, "material \"" + material_ + "\" is in none of the material libraries read; drawn grey");
-        }
-    }
-    mesh_.clear();
-    const auto every = [&] { context_.flattenedTo(doc_, lines_.offset()); };
-    if (!byMaterial && !pointColours_.empty()) {
-        // As OFF's colours per point: the mean of the corners' that have one;
-        // a face with none has the object's colour.
-        const auto colourOf = [&](const FaceInList& face, float* out) {
-            double sum[3] = {0, 0, 0};
-            std::size_t coloured = 0;
-            for (std::size_t i = face.start; i < face.end; ++i) {
-                const float* rgb = &pointColours_[3 * static_cast<std::size_t>(index_[i])];
-                if (std::isnan(rgb[0])) continue;
-                ++coloured;
-                for (std::size_t c = 0; c < 3; ++c) sum[c] += rgb[c];
+    if (index_.size() > objectBegin_)
+        objects_.push_back({objectBegin_, index_.size(), material_, materialAt_, lines_.offset()});
+    objectBegin_ = index_.size();
+}
+
+void ObjReader::drawObjects() {
+    for (const Object& object : objects_) {
+        const std::span<const std::int32_t> index(index_.data() + object.begin, object.end - object.begin);
+        const float* colour = kWhite;
+        bool byMaterial = false;
+        if (!object.material.empty()) {
+            const auto found = materials_.kd.find(object.material);
+            if (found != materials_.kd.end()) {
+                colour = found->second.data();
+                byMaterial = true;
+            } else {
+                colour = kMaterialGrey.data();
+                if (!materials_.libraryMissing && unknownMaterials_.insert(object.material).second)
+                    context_.warn(doc_, object.materialAt,
+                                  "material \"" + object.material + "\" is in none of the material libraries read; drawn grey");
             }
-            if (coloured == 0) return false;
-            for (std::size_t c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / static_cast<double>(coloured));
-            averaged_ = true;
-            return true;
-        };
-        walk_.walk(coordinates_, index_, mesh_, colourOf, colour, every);
-    } else {
-        walk_.walk(coordinates_, index_, mesh_, FaceListWalk::kNoColours, colour, every);
+        }
+        mesh_.clear();
+        const auto every = [&] { context_.flattenedTo(doc_, object.endOffset); };
+        if (!byMaterial && !pointColours_.empty()) {
+            // As OFF's colours per point: the mean of the corners' that have
+            // one; a face with none has the object's colour.
+            const auto colourOf = [&](const FaceInList& face, float* out) {
+                double sum[3] = {0, 0, 0};
+                std::size_t coloured = 0;
+                for (std::size_t i = face.start; i < face.end; ++i) {
+                    const float* rgb = &pointColours_[3 * static_cast<std::size_t>(index[i])];
+                    if (std::isnan(rgb[0])) continue;
+                    ++coloured;
+                    for (std::size_t c = 0; c < 3; ++c) sum[c] += rgb[c];
+                }
+                if (coloured == 0) return false;
+                for (std::size_t c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / static_cast<double>(coloured));
+                averaged_ = true;
+                return true;
+            };
+            walk_.walk(coordinates_, index, mesh_, colourOf, colour, every);
+        } else {
+            walk_.walk(coordinates_, index, mesh_, FaceListWalk::kNoColours, colour, every);
+        }
+        if (!mesh_.triangles.empty()) {
+            drawn_ = true;
+            if (!splitter_.write(meshes_, colour, coordinates_, mesh_, root_))
+                context_.warn(doc_, object.materialAt, "an object is skipped: its transforms put a point beyond the "
+                                                       "range of single-precision numbers");
+        }
+        context_.flattenedTo(doc_, object.endOffset);
     }
-    index_.clear();
-    triangles_ = 0;
-    if (mesh_.triangles.empty()) return;
-    drawn_ = true;
-    if (!splitter_.write(meshes_, colour, coordinates_, mesh_, root_))
-        context_.warn(doc_, lines_.at(), "the object before here is skipped: its transforms put a point beyond the "
-                                         "range of single-precision numbers");
-    context_.flattenedTo(doc_, lines_.offset());
 }
 
 void ObjReader::warnings() {
