@@ -80,8 +80,9 @@ TEST(Obj, MaterialsComeFromEveryLibraryNamed) {
     dir.write("sub/b b.mtl", "newmtl blue\r\n  Kd 0 0 1\r\n");
     dir.write("c.mtl", "newmtl green\nKd 0 1 0\nnewmtl no colour\nNs 10\n");
     const std::string obj = "mtllib a.mtl c.mtl\n" + kPoints +
-                            "usemtl red\nf 1 2 3 4\nmtllib sub/b b.mtl\nusemtl blue\nf 5 6 7 8 9 10\n"
-                            "g again\nusemtl green\nf 1 2 3 4\nusemtl grey\nf 5 6 7 8 9 10\nusemtl no colour\nf 1 2 3 4\n";
+                            "usemtl red\nf 1 2 3 4\nusemtl blue\nf 5 6 7 8 9 10\n"
+                            "g again\nusemtl green\nf 1 2 3 4\nusemtl grey\nf 5 6 7 8 9 10\nusemtl no colour\nf 1 2 3 4\n"
+                            "mtllib sub/b b.mtl\n"; // after its material is used
     const SceneRead r = readBoth(obj, dir.path());
     const SceneRead reference =
         readBoth(vrml(shape("coordIndex [ 0 1 2 3 -1 ]", material("1 0 0")) +

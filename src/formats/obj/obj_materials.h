@@ -15,8 +15,8 @@
 namespace wrml::scene {
 
 /// What faces are drawn in when their material has no colour of its own or
-/// cannot be found: the diffuse grey that MTL readers (Blender's among them)
-/// give a material without Kd.
+/// cannot be found: a new material's grey in Blender, and VRML 1.0's
+/// default diffuse colour.
 inline constexpr std::array<float, 3> kMaterialGrey = {0.8f, 0.8f, 0.8f};
 
 struct ObjMaterials {
