@@ -13,7 +13,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = wrml::decodeText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        wrml::decodeText(std::string_view(reinterpret_cast<const char*>(data), size));
     wrml::fuzz::CheckedObjects objects;
     try {
         wrml::scene::readSceneObjects(text, std::nullopt, objects, &wrml::scene::kObjFormat);

@@ -44,7 +44,8 @@ bool ColourSplitter::write(MeshWriter& writer, const float* colour, std::span<co
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     split_.resize(mesh.triangles.size());
     for (std::size_t t = 0; t < mesh.triangleColour.size(); ++t) {
-        const auto r = static_cast<std::size_t>(rank[static_cast<std::size_t>(colourOf_[static_cast<std::size_t>(mesh.triangleColour[t])])]);
+        const auto g = colourOf_[static_cast<std::size_t>(mesh.triangleColour[t])];
+        const auto r = static_cast<std::size_t>(rank[static_cast<std::size_t>(g)]);
         std::copy_n(&mesh.triangles[3 * t], 3, &split_[3 * next[r]++]);
     }
     std::vector<std::int32_t> groupOfRank(static_cast<std::size_t>(ranked));
@@ -52,7 +53,8 @@ bool ColourSplitter::write(MeshWriter& writer, const float* colour, std::span<co
         if (rank[g] >= 0) groupOfRank[static_cast<std::size_t>(rank[g])] = static_cast<std::int32_t>(g);
     for (std::size_t r = 0; r < groupOfRank.size(); ++r) {
         const std::span<const std::int32_t> part(split_.data() + 3 * start[r], 3 * (start[r + 1] - start[r]));
-        if (!writer.object(&distinct_[3 * static_cast<std::size_t>(groupOfRank[r])], points, part, world)) return false;
+        const float* c = &distinct_[3 * static_cast<std::size_t>(groupOfRank[r])];
+        if (!writer.object(c, points, part, world)) return false;
     }
     return true;
 }

@@ -5,7 +5,8 @@
 namespace wrml::scene {
 namespace {
 
-void readObjObjects(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root) {
+void readObjObjects(std::string_view text, ReadContext& context, MeshWriter& meshes,
+                    const Affine& root) {
     readMainDocument(text, context, readObj, meshes, root);
 }
 

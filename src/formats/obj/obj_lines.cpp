@@ -10,8 +10,12 @@ namespace wrml::scene {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-bool isBreak(char c) { return c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+bool isBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 } // namespace
 
@@ -26,7 +30,8 @@ std::string shownWord(std::string_view word) {
 bool ObjLines::continuation(std::size_t& p) {
     if (p >= text_.size() || text_[p] != '\\') return false;
     std::size_t q = p + 1;
-    while (q < text_.size() && isSpace(text_[q])) ++q;
+    while (q < text_.size() && isSpace(text_[q]))
+        ++q;
     if (q < text_.size() && !isBreak(text_[q])) return false;
     if (q < text_.size()) {
         q += text_[q] == '\r' && q + 1 < text_.size() && text_[q + 1] == '\n' ? 2 : 1;
@@ -38,7 +43,8 @@ bool ObjLines::continuation(std::size_t& p) {
 
 void ObjLines::skipSpaces() {
     for (;;) {
-        while (at_ < text_.size() && isSpace(text_[at_])) ++at_;
+        while (at_ < text_.size() && isSpace(text_[at_]))
+            ++at_;
         if (!continuation(at_)) break;
     }
     if (at_ < text_.size() && text_[at_] == '#') skipToLineEnd();
@@ -46,7 +52,8 @@ void ObjLines::skipSpaces() {
 }
 
 void ObjLines::skipToLineEnd() {
-    while (at_ < text_.size() && !isBreak(text_[at_])) ++at_;
+    while (at_ < text_.size() && !isBreak(text_[at_]))
+        ++at_;
 }
 
 std::string_view ObjLines::nextStatement() {
@@ -56,7 +63,8 @@ std::string_view ObjLines::nextStatement() {
             } // the rest of the statement, continuations too, is not read
             skipToLineEnd();
             if (at_ < text_.size()) {
-                at_ += text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 1;
+                at_ +=
+                    text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 1;
                 ++line_;
             }
         }
@@ -104,7 +112,9 @@ std::string ObjLines::rest() {
     return out;
 }
 
-void ObjLines::fail(SourcePos pos, const std::string& message) const { throw SceneError(message, doc_.place(pos)); }
+void ObjLines::fail(SourcePos pos, const std::string& message) const {
+    throw SceneError(message, doc_.place(pos));
+}
 
 float ObjLines::number(std::string_view what) {
     const std::string_view w = word();
@@ -119,7 +129,8 @@ float ObjLines::numberOf(std::string_view w, SourcePos pos, std::string_view wha
     if (w.empty() || first == w.data() + w.size() || end != w.data() + w.size() ||
         (ec != std::errc() && ec != std::errc::result_out_of_range))
         fail(pos, shownWord(w) + " where " + std::string(what) + " was expected");
-    if (ec == std::errc::result_out_of_range || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
+    if (ec == std::errc::result_out_of_range || !std::isfinite(v) ||
+        std::fabs(v) > 3.4028234663852886e38)
         fail(pos, shownWord(w) + " is not a finite single-precision number");
     return static_cast<float>(v);
 }

@@ -24,11 +24,13 @@ std::string quoted(std::string_view text) {
 
 } // namespace
 
-void readMaterialLibrary(const TextDocument& from, SourcePos at, std::string_view name, SceneContext& context,
-                         ObjMaterials& materials) {
+void readMaterialLibrary(const TextDocument& from, SourcePos at, std::string_view name,
+                         SceneContext& context, ObjMaterials& materials) {
     const auto missing = [&](const std::string& why) {
         materials.libraryMissing = true;
-        context.warn(from, at, "material library " + quoted(name) + " " + why + "; its materials are drawn grey");
+        context.warn(from, at,
+                     "material library " + quoted(name) + " " + why +
+                         "; its materials are drawn grey");
     };
     std::string whyNot;
     const std::optional<fs::path> path = context.localPath(from, name, whyNot);
@@ -40,7 +42,8 @@ void readMaterialLibrary(const TextDocument& from, SourcePos at, std::string_vie
     if (!fs::is_regular_file(status)) return missing("is not a file");
     fs::path key = fs::weakly_canonical(*path, ec);
     if (ec) key = *path;
-    if (std::find(materials.read.begin(), materials.read.end(), key) != materials.read.end()) return;
+    if (std::find(materials.read.begin(), materials.read.end(), key) != materials.read.end())
+        return;
     materials.read.push_back(key);
     const auto& reading = context.reading();
     if (key == from.key || std::find(reading.begin(), reading.end(), key) != reading.end())
@@ -63,7 +66,8 @@ void parseMaterials(const TextDocument& mtl, SceneContext& context, ObjMaterials
     ObjLines lines(mtl);
     std::array<float, 3>* current = nullptr;
     std::size_t statements = 0;
-    for (std::string_view keyword = lines.nextStatement(); !keyword.empty(); keyword = lines.nextStatement()) {
+    for (std::string_view keyword = lines.nextStatement(); !keyword.empty();
+         keyword = lines.nextStatement()) {
         if (keyword == "newmtl") {
             const std::string name = lines.rest();
             // A name given again keeps its first colour, as usemtl finds the first.
@@ -72,8 +76,9 @@ void parseMaterials(const TextDocument& mtl, SceneContext& context, ObjMaterials
             const std::string_view first = lines.word();
             const SourcePos firstAt = lines.at();
             if (first == "spectral" || first == "xyz") {
-                context.warn(mtl, lines.at(), "a colour given as \"Kd " + std::string(first) +
-                                                  "\" is not read; the material is drawn grey");
+                context.warn(mtl, lines.at(),
+                             "a colour given as \"Kd " + std::string(first) +
+                                 "\" is not read; the material is drawn grey");
                 continue;
             }
             try {

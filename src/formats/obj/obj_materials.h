@@ -30,8 +30,8 @@ struct ObjMaterials {
 /// Reads the library `name` that an mtllib statement of `from` names at
 /// `at`, resolved as an Inline's url is. A library that is missing, not a
 /// file, or the model itself is a warning, never an error.
-void readMaterialLibrary(const TextDocument& from, SourcePos at, std::string_view name, SceneContext& context,
-                         ObjMaterials& materials);
+void readMaterialLibrary(const TextDocument& from, SourcePos at, std::string_view name,
+                         SceneContext& context, ObjMaterials& materials);
 
 /// Takes the newmtl and Kd statements of an MTL text; what it cannot read
 /// is a warning placed in it.

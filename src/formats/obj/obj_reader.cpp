@@ -26,16 +26,17 @@ constexpr float kNoColour = std::numeric_limits<float>::quiet_NaN();
 
 // Statements of curves and surfaces, which are not tessellated here.
 bool isFreeForm(std::string_view k) {
-    for (std::string_view f : {"cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm", "trim", "hole",
-                               "scrv", "sp", "end", "con", "vp", "ctech", "stech", "mg"})
+    for (std::string_view f :
+         {"cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm", "trim", "hole", "scrv",
+          "sp", "end", "con", "vp", "ctech", "stech", "mg"})
         if (k == f) return true;
     return false;
 }
 
 // Statements that say nothing the script can show.
 bool isIgnored(std::string_view k) {
-    for (std::string_view f : {"vt", "vn", "s", "maplib", "usemap", "lod", "bevel", "c_interp", "d_interp",
-                               "shadow_obj", "trace_obj", "call", "csh"})
+    for (std::string_view f : {"vt", "vn", "s", "maplib", "usemap", "lod", "bevel", "c_interp",
+                               "d_interp", "shadow_obj", "trace_obj", "call", "csh"})
         if (k == f) return true;
     return false;
 }
@@ -65,7 +66,8 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 
 class ObjReader {
   public:
-    ObjReader(const TextDocument& doc, SceneContext& context, MeshWriter& meshes, const Affine& root)
+    ObjReader(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
+              const Affine& root)
         : doc_(doc), context_(context), meshes_(meshes), root_(root), lines_(doc) {}
 
     void read();
@@ -118,17 +120,24 @@ void ObjReader::read() {
     std::size_t statements = 0;
     for (std::string_view k = lines_.nextStatement(); !k.empty(); k = lines_.nextStatement()) {
         const SourcePos at = lines_.at();
-        if (k == "v") point();
-        else if (k == "f" || k == "fo") face();
-        else if (k == "o" || k == "g") finishObject();
+        if (k == "v")
+            point();
+        else if (k == "f" || k == "fo")
+            face();
+        else if (k == "o" || k == "g")
+            finishObject();
         else if (k == "usemtl") {
             finishObject();
             materialAt_ = at;
             material_ = lines_.rest();
-        } else if (k == "mtllib") materialLibraries();
-        else if (k == "l" || k == "p") linesAndPoints_.add(at, k);
-        else if (isFreeForm(k)) freeForm_.add(at, k);
-        else if (!isIgnored(k)) unknown_.add(at, k);
+        } else if (k == "mtllib")
+            materialLibraries();
+        else if (k == "l" || k == "p")
+            linesAndPoints_.add(at, k);
+        else if (isFreeForm(k))
+            freeForm_.add(at, k);
+        else if (!isIgnored(k))
+            unknown_.add(at, k);
         if ((++statements & 0xFFFF) == 0) context_.parsedTo(doc_, lines_.offset());
     }
     finishObject();
@@ -142,7 +151,8 @@ void ObjReader::read() {
 void ObjReader::point() {
     if (coordinates_.size() / 3 >= static_cast<std::size_t>(INT32_MAX))
         lines_.fail(lines_.at(), "more points than a face can name");
-    for (int c = 0; c < 3; ++c) coordinates_.push_back(lines_.number("a coordinate"));
+    for (int c = 0; c < 3; ++c)
+        coordinates_.push_back(lines_.number("a coordinate"));
     struct Word {
         std::string_view text;
         SourcePos at;
@@ -156,13 +166,15 @@ void ObjReader::point() {
         n = 0;
     }
     float rgb[3];
-    for (std::size_t i = 0; i < n; ++i) rgb[i % 3] = lines_.numberOf(more[i].text, more[i].at, n == 1 ? "w" : "a colour number");
+    for (std::size_t i = 0; i < n; ++i)
+        rgb[i % 3] = lines_.numberOf(more[i].text, more[i].at, n == 1 ? "w" : "a colour number");
     if (n == 3) {
         if (pointColours_.empty()) {
             firstColour_ = more[0].at;
             pointColours_.assign(coordinates_.size() - 3, kNoColour);
         }
-        for (const float c : rgb) pointColours_.push_back(std::clamp(c, 0.0f, 1.0f));
+        for (const float c : rgb)
+            pointColours_.push_back(std::clamp(c, 0.0f, 1.0f));
     } else if (!pointColours_.empty()) {
         pointColours_.insert(pointColours_.end(), 3, kNoColour);
     }
@@ -180,21 +192,31 @@ void ObjReader::face() {
         std::int64_t i = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), i);
         bool ok = !v.empty() && ec == std::errc() && end == v.data() + v.size();
-        if (ok && i == 0) lines_.fail(lines_.at(), shownWord(w) + " names point 0: points count from 1, or back from -1");
+        if (ok && i == 0)
+            lines_.fail(lines_.at(),
+                        shownWord(w) + " names point 0: points count from 1, or back from -1");
         if (ok && slash != std::string_view::npos) {
             const std::string_view rest = w.substr(slash + 1);
             const std::size_t second = rest.find('/');
             const std::string_view vt = rest.substr(0, second);
-            if (second == std::string_view::npos) ok = isIndex(vt);
-            else ok = (vt.empty() || isIndex(vt)) && isIndex(rest.substr(second + 1));
+            if (second == std::string_view::npos)
+                ok = isIndex(vt);
+            else
+                ok = (vt.empty() || isIndex(vt)) && isIndex(rest.substr(second + 1));
         }
-        if (!ok) lines_.fail(lines_.at(), shownWord(w) + " where a corner (v, v/vt, v//vn or v/vt/vn) was expected");
+        if (!ok)
+            lines_.fail(lines_.at(),
+                        shownWord(w) + " where a corner (v, v/vt, v//vn or v/vt/vn) was expected");
         if (i > points)
-            lines_.fail(lines_.at(), "point " + std::to_string(i) + " is beyond the " +
-                                         plural(static_cast<std::size_t>(points), "point", "points") + " given before it");
+            lines_.fail(lines_.at(),
+                        "point " + std::to_string(i) + " is beyond the " +
+                            plural(static_cast<std::size_t>(points), "point", "points") +
+                            " given before it");
         if (i < 0 && -i > points)
-            lines_.fail(lines_.at(), "point " + std::to_string(i) + " reaches before the first of the " +
-                                         plural(static_cast<std::size_t>(points), "point", "points") + " given before it");
+            lines_.fail(lines_.at(),
+                        "point " + std::to_string(i) + " reaches before the first of the " +
+                            plural(static_cast<std::size_t>(points), "point", "points") +
+                            " given before it");
         index_.push_back(static_cast<std::int32_t>(i > 0 ? i - 1 : points + i));
     }
     if (corners < 3) {
@@ -204,7 +226,8 @@ void ObjReader::face() {
     }
     index_.push_back(-1);
     triangles_ += static_cast<std::int64_t>(corners) - 2;
-    if (triangles_ > meshes_.maxTriangles() - meshes_.written()) refuseTriangles(meshes_.maxTriangles());
+    if (triangles_ > meshes_.maxTriangles() - meshes_.written())
+        refuseTriangles(meshes_.maxTriangles());
 }
 
 // Several names on one line; a name with spaces in it when the whole of the
@@ -215,19 +238,23 @@ void ObjReader::materialLibraries() {
         SourcePos at;
     };
     std::vector<Name> names;
-    for (std::string_view w = lines_.word(); !w.empty(); w = lines_.word()) names.push_back({w, lines_.at()});
+    for (std::string_view w = lines_.word(); !w.empty(); w = lines_.word())
+        names.push_back({w, lines_.at()});
     if (names.size() > 1) {
-        const std::string whole(names.front().text.data(),
-                                names.back().text.data() + names.back().text.size() - names.front().text.data());
+        const std::string whole(names.front().text.data(), names.back().text.data() +
+                                                               names.back().text.size() -
+                                                               names.front().text.data());
         std::string whyNot;
         const auto path = context_.localPath(doc_, whole, whyNot);
         std::error_code ec;
-        if (whole.find_first_of("\r\n") == std::string::npos && path && std::filesystem::is_regular_file(*path, ec)) {
+        if (whole.find_first_of("\r\n") == std::string::npos && path &&
+            std::filesystem::is_regular_file(*path, ec)) {
             readMaterialLibrary(doc_, names.front().at, whole, context_, materials_);
             return;
         }
     }
-    for (const Name& n : names) readMaterialLibrary(doc_, n.at, n.text, context_, materials_);
+    for (const Name& n : names)
+        readMaterialLibrary(doc_, n.at, n.text, context_, materials_);
 }
 
 void ObjReader::finishObject() {
@@ -238,7 +265,8 @@ void ObjReader::finishObject() {
 
 void ObjReader::drawObjects() {
     for (const Object& object : objects_) {
-        const std::span<const std::int32_t> index(index_.data() + object.begin, object.end - object.begin);
+        const std::span<const std::int32_t> index(index_.data() + object.begin,
+                                                  object.end - object.begin);
         const float* colour = kWhite;
         bool byMaterial = false;
         if (!object.material.empty()) {
@@ -250,7 +278,8 @@ void ObjReader::drawObjects() {
                 colour = kMaterialGrey.data();
                 if (!materials_.libraryMissing && unknownMaterials_.insert(object.material).second)
                     context_.warn(doc_, object.materialAt,
-                                  "material \"" + object.material + "\" is in none of the material libraries read; drawn grey");
+                                  "material \"" + object.material +
+                                      "\" is in none of the material libraries read; drawn grey");
             }
         }
         mesh_.clear();
@@ -265,10 +294,12 @@ void ObjReader::drawObjects() {
                     const float* rgb = &pointColours_[3 * static_cast<std::size_t>(index[i])];
                     if (std::isnan(rgb[0])) continue;
                     ++coloured;
-                    for (std::size_t c = 0; c < 3; ++c) sum[c] += rgb[c];
+                    for (std::size_t c = 0; c < 3; ++c)
+                        sum[c] += rgb[c];
                 }
                 if (coloured == 0) return false;
-                for (std::size_t c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / static_cast<double>(coloured));
+                for (std::size_t c = 0; c < 3; ++c)
+                    out[c] = static_cast<float>(sum[c] / static_cast<double>(coloured));
                 averaged_ = true;
                 return true;
             };
@@ -279,8 +310,9 @@ void ObjReader::drawObjects() {
         if (!mesh_.triangles.empty()) {
             drawn_ = true;
             if (!splitter_.write(meshes_, colour, coordinates_, mesh_, root_))
-                context_.warn(doc_, object.materialAt, "an object is skipped: its transforms put a point beyond the "
-                                                       "range of single-precision numbers");
+                context_.warn(doc_, object.materialAt,
+                              "an object is skipped: its transforms put a point beyond the "
+                              "range of single-precision numbers");
         }
         context_.flattenedTo(doc_, object.endOffset);
     }
@@ -289,12 +321,14 @@ void ObjReader::drawObjects() {
 void ObjReader::warnings() {
     if (linesAndPoints_.count)
         context_.warn(doc_, linesAndPoints_.first,
-                      plural(linesAndPoints_.count, "line (l) or point (p) statement", "line (l) and point (p) statements") +
+                      plural(linesAndPoints_.count, "line (l) or point (p) statement",
+                             "line (l) and point (p) statements") +
                           " skipped: only faces are drawn");
     if (freeForm_.count)
         context_.warn(doc_, freeForm_.first,
-                      plural(freeForm_.count, "statement", "statements") + " of curves and surfaces (\"" +
-                          freeForm_.keyword + "\" the first) skipped: only faces are drawn");
+                      plural(freeForm_.count, "statement", "statements") +
+                          " of curves and surfaces (\"" + freeForm_.keyword +
+                          "\" the first) skipped: only faces are drawn");
     if (unknown_.count)
         context_.warn(doc_, unknown_.first,
                       plural(unknown_.count, "statement", "statements") + " of no OBJ keyword (\"" +
@@ -305,14 +339,17 @@ void ObjReader::warnings() {
                           " numbers after x y z that are neither w nor a colour r g b; ignored");
     if (shortFaces_.count)
         context_.warn(doc_, shortFaces_.first,
-                      plural(shortFaces_.count, "face has", "faces have") + " fewer than three corners; skipped");
-    if (averaged_) context_.warn(doc_, firstColour_, "its colours per point are averaged over each face");
+                      plural(shortFaces_.count, "face has", "faces have") +
+                          " fewer than three corners; skipped");
+    if (averaged_)
+        context_.warn(doc_, firstColour_, "its colours per point are averaged over each face");
     if (!drawn_) context_.warn(doc_, {0, 1}, "no face with three corners or more; nothing drawn");
 }
 
 } // namespace
 
-void readObj(const TextDocument& doc, SceneContext& context, MeshWriter& meshes, const Affine& root) {
+void readObj(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
+             const Affine& root) {
     ObjReader(doc, context, meshes, root).read();
 }
 

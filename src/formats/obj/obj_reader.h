@@ -13,6 +13,7 @@ namespace wrml::scene {
 /// Throws SceneError, placed at its line and column, for a text that is not
 /// OBJ: a number that is not one or not finite, a corner that is not an
 /// index or names no point given before it.
-void readObj(const TextDocument& doc, SceneContext& context, MeshWriter& meshes, const Affine& root);
+void readObj(const TextDocument& doc, SceneContext& context, MeshWriter& meshes,
+             const Affine& root);
 
 } // namespace wrml::scene
