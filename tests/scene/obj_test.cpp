@@ -281,6 +281,12 @@ TEST(Obj, AnInlineMayNameAnObjFileWithItsLibrary) {
             readBoth("#VRML V2.0 utf8\nInline { url \"parts/bare.obj\" }\n", dir.path()).warnings),
         "bare.obj: line 1, column 8: material library \"none.mtl\" is missing; its materials are "
         "drawn grey\n");
+    // One that names itself as its library is read once, as the model.
+    dir.write("parts/self.obj", "mtllib self.obj\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const SceneRead self = readBoth("#VRML V2.0 utf8\nInline { url \"parts/self.obj\" }\n", dir.path());
+    EXPECT_EQ(self.objects.size(), 1u);
+    EXPECT_EQ(joined(self.warnings), "self.obj: line 1, column 8: material library \"self.obj\" is the model "
+                                     "itself; its materials are drawn grey\n");
 }
 
 } // namespace
