@@ -51,6 +51,12 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         {"\xEF\xBB\xBFply\n", "ply"},
         {"ply format ascii 1.0\n", "vrml97"},
         {"plyx\n", "vrml97"},
+        // OBJ, which has no header, by its first statement; VRML's header is a comment to OBJ.
+        {"# Blender 3.4\nmtllib box.mtl\no Cube\nv 1 1 1\n", "obj"},
+        {"v 0 0 0\n", "obj"},
+        {"#VRML V2.0 utf8\nv 0 0 0\n", "vrml97"},
+        {"#VRML V1.0 ascii\n\ng Separator { }\n", "vrml1"},
+        {"# OBJ\nShape { }", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
@@ -63,6 +69,7 @@ TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderE
         {"OFF\n3 1 0\n", Reader::Scene},
         {"# comment\nCOFF\n", Reader::Scene},
         {"ply\nformat ascii 1.0\n", Reader::Scene},
+        {"# comment\no box\nv 0 0 0\n", Reader::Scene},
         {"#VRML V2.0 utf8\nShape { }", Reader::LineLayout},
         {"#VRML V1.0 ascii\nCube { }", Reader::LineLayout},
         {"#X3D V3.3 utf8\n", Reader::LineLayout},

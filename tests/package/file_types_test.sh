@@ -44,6 +44,7 @@ printf "$ply_header" >"$m/model.ply"
 head -c 36 /dev/zero >>"$m/model.ply"
 printf "$ply_header" >"$m/ply-without-ending"
 head -c 36 /dev/zero >>"$m/ply-without-ending"
+printf '# exported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$m/model.obj"
 
 status=0
 while read -r file type; do
@@ -70,6 +71,7 @@ x3d-xml-no-doctype model/x3d+xml
 model.off model/x-off
 model.ply model/x-ply
 ply-without-ending model/x-ply
+model.obj model/obj
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.
