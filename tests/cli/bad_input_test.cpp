@@ -149,10 +149,10 @@ const BadInput kCases[] = {
      "wrml2lumivex: %: line 4, column 1: \"nan\" is not a finite single-precision number\n", nullptr},
     {"index.off", [] { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 -1\n"); }, "scene", 1,
      "wrml2lumivex: %: line 6, column 7: \"-1\" where a point's number was expected\n", nullptr},
-    // An ASCII PLY is text: the command reads it as the pane does.
+    // PLY is read from the file's bytes, an ASCII one's too.
     {"count.ply", [] { return std::string("ply\nformat ascii 1.0\nelement vertex 1000000000000\nproperty float x\nend_header\n0\n"); },
      "scene", 1,
-     "wrml2lumivex: %: line 6, column 1: the header claims 1000000000000 vertex items, more than the 3 bytes left can "
+     "wrml2lumivex: %: line 6, column 1: the header claims 1000000000000 vertex items, more than the 2 bytes left can "
      "hold\n",
      nullptr},
     {"nan.ply",

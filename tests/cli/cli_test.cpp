@@ -355,6 +355,8 @@ TEST_F(Command, HelpAndUsageOfferEveryReaderOfTheRegistry) {
     for (const wrml::ReaderChoice& c : wrml::readerChoices()) {
         EXPECT_NE(help.out.find(std::string(c.name) + ": " + std::string(c.help)), std::string::npos) << c.name << "\n" << help.out;
         names += (names.empty() ? "" : "|") + std::string(c.name);
+        // An older name still taken is offered beside the new one.
+        if (!c.alias.empty()) names += "|" + std::string(c.alias);
     }
     EXPECT_NE(help.out.find("--reader " + names), std::string::npos) << help.out;
     EXPECT_NE(bad.err.find("[--reader " + names + "]"), std::string::npos) << bad.err;
