@@ -137,7 +137,7 @@ std::string batchNames() {
 int main(int argc, char** argv) {
     wrml::useBinaryStandardStreams();
     const ReaderOption reader = readerOption();
-    CLI::App app{"Converts a VRML97 (.wrl) model, or X3D classic or VRML 1.0, into Lumivex scene script.\n"
+    CLI::App app{"Converts a 3D model (VRML97 .wrl, VRML 1.0, X3D, OBJ, STL, PLY or OFF) into Lumivex scene script.\n"
                  "Reads FILE, or standard input when FILE is - or missing; gzip-compressed\n"
                  "files are decompressed. Writes the script to OUT, which is replaced only\n"
                  "when the conversion succeeds, or to standard output, where the script\n"

@@ -59,6 +59,16 @@ FaceListFaults FaceListWalk::walk(std::span<const float> points, std::span<const
                                   ColourOf&& colourOf, const float* fallback, Every&& every) {
     FaceListFaults faults;
     const auto pointCount = static_cast<std::int64_t>(points.size() / 3);
+    // Room for every triangle the faces can make, so that a mesh of millions
+    // is not copied as it grows: a face of n corners makes n - 2.
+    const auto faces = static_cast<std::size_t>(std::count(index.begin(), index.end(), -1)) +
+                       (index.empty() || index.back() == -1 ? 0 : 1);
+    const std::size_t corners = index.size() - std::min(index.size(), faces);
+    if (corners > 2 * faces) mesh.triangles.reserve(mesh.triangles.size() + 3 * (corners - 2 * faces));
+    if constexpr (!std::is_same_v<std::decay_t<ColourOf>, std::nullptr_t>) {
+        mesh.colours.reserve(mesh.colours.size() + 3 * faces);
+        mesh.triangleColour.reserve(mesh.triangleColour.size() + (corners > 2 * faces ? corners - 2 * faces : 0));
+    }
     std::size_t cornersBefore = 0;
     std::size_t face = 0;
     for (std::size_t start = 0; start < index.size(); ++face) {
