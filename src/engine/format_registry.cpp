@@ -2,6 +2,7 @@
 
 #include "formats/line_layout/line_layout_format.h"
 #include "formats/off/off_format.h"
+#include "formats/stl/stl_format.h"
 #include "formats/vrml1/vrml1_format.h"
 #include "formats/vrml97/vrml97_format.h"
 #include "formats/x3d_xml/x3d_xml_format.h"
@@ -15,15 +16,15 @@ namespace {
 
 // A new format is one line here (and in objectFormats() when its shapes
 // become objects). VRML 1.0 before VRML97: the latter takes any text.
-const std::array<const Format*, 5> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
-                                               &scene::kX3dXmlFormat, &scene::kOffFormat};
-const std::array<const Format*, 4> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
-                                                     &scene::kX3dXmlFormat, &scene::kOffFormat};
+const std::array<const Format*, 6> kFormats = {&kLineLayoutFormat,     &scene::kVrml1Format, &scene::kVrml97Format,
+                                               &scene::kX3dXmlFormat, &scene::kOffFormat,   &scene::kStlFormat};
+const std::array<const Format*, 5> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format, &scene::kX3dXmlFormat,
+                                                     &scene::kOffFormat, &scene::kStlFormat};
 
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (the default, but for a model of another format than VRML's)",
      "Line layout"},
-    {"scene", Reader::Scene, "any VRML97, VRML 1.0, X3D (XML or classic encoding) or OFF model, by its content",
+    {"scene", Reader::Scene, "any VRML97, VRML 1.0, X3D (XML or classic encoding), OFF or STL model, by its content",
      "VRML / X3D scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},
 }};
