@@ -69,12 +69,29 @@ std::vector<Case> cases(const fs::path& data) {
     return found;
 }
 
+const Format* formatOf(const Case& c) {
+    const std::string name = withoutModelExtension(c.model.filename().string());
+    const std::string ending = c.model.filename().string().substr(name.size());
+    for (const Format* f : registeredFormats())
+        for (const std::string_view e : f->extensions)
+            if (ending == e || ending == std::string(e) + ".gz") return f;
+    return nullptr;
+}
+
+bool readsBytes(const Case& c) {
+    const Format* format = formatOf(c);
+    return format && !format->wantsText;
+}
+
 Converted convertAsTheWindow(const Case& c) {
-    const std::string text = loadModelFile(c.model);
     if (c.reader == Reader::Scene) {
+        // A format that is not text gets the file's bytes, inflated, as the scene reader hands them on.
+        std::string text = readsBytes(c) ? readFileBytes(c.model) : loadModelFile(c.model);
+        if (readsBytes(c) && isGzip(text)) text = gunzip(text, c.model.filename().string());
         scene::test::SceneRead read = scene::test::readBoth(text, c.folder);
         return {std::move(read.script), std::move(read.warnings)};
     }
+    const std::string text = loadModelFile(c.model);
     InMemoryForm form;
     form.Memo1.setText(text);
     auto panes = form.panes();

@@ -42,6 +42,9 @@ struct Converted {
     std::vector<std::string> warnings;
 };
 
+/// Whether the case's model, by its ending, is of a format that is not text.
+bool readsBytes(const Case& c);
+
 /// The case converted as the window converts it (the scene reader's objects
 /// checked too, as test::readBoth does). Throws the reader's wrml::Error.
 Converted convertAsTheWindow(const Case& c);

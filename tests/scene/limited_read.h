@@ -41,7 +41,13 @@ inline Outcome readLimited(std::string_view text, std::int64_t limit,
             ReadContext context{folder, task, objectFormats()};
             MeshWriter writer(tally, limit);
             try {
-                sceneFormatFor(text).readObjects(text, context, writer, Affine{});
+                const Format& format = sceneFormatFor(text);
+                if (format.readBytes) {
+                    ByteViewSource bytes(text);
+                    format.readBytes(bytes, context, writer, Affine{});
+                } else {
+                    format.readObjects(text, context, writer, Affine{});
+                }
             } catch (const SceneError& e) {
                 out.error = e.what();
             }

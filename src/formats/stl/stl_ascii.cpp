@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace wrml::scene {
 
@@ -35,10 +36,11 @@ std::string shown(std::string_view word) {
 // messages come while the text is read: each counts on from the last.
 class Places {
   public:
-    explicit Places(std::string_view text) : text_(text) {}
+    /// `start`: where the first line begins, past a byte-order mark.
+    Places(std::string_view text, std::size_t start) : text_(text), at_(start), lineStart_(start), start_(start) {}
 
     ErrorPlace at(std::size_t offset) {
-        if (offset < at_) at_ = lineStart_ = 0, line_ = 1;
+        if (offset < at_) at_ = lineStart_ = start_, line_ = 1;
         for (; at_ < offset && at_ < text_.size(); ++at_) {
             const char c = text_[at_];
             if (c == '\n' || (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) {
@@ -54,14 +56,14 @@ class Places {
 
   private:
     std::string_view text_;
-    std::size_t at_ = 0, lineStart_ = 0;
+    std::size_t at_, lineStart_, start_;
     std::int64_t line_ = 1;
 };
 
 class AsciiStl {
   public:
     AsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root)
-        : text_(text), places_(text), context_(context), meshes_(meshes), root_(root) {}
+        : text_(text), places_(text, text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0), context_(context), meshes_(meshes), root_(root) {}
 
     void read();
 
@@ -98,19 +100,24 @@ class AsciiStl {
     }
     float number();
     void warn(std::size_t offset, const std::string& message) { context_.task.warn({place(offset), message}); }
-    void progress() {
-        reportRead(context_, 2 * placedTo_ + (wordAt_ - placedTo_));
-    }
     void endSolid(std::size_t solidAt, std::string_view name);
+    void write();
 
     std::string_view text_;
     Places places_;
     ReadContext& context_;
     MeshWriter& meshes_;
     const Affine& root_;
-    StlSolid solid_;
+    // Every solid is read before any is written, so that a file of more
+    // triangles than the writer takes is refused before any object is made.
+    struct Read {
+        StlSolid solid;
+        std::size_t at;   // its "solid"
+        std::string name; // as messages show it
+    };
+    std::vector<Read> solids_;
+    std::size_t facets_ = 0;
     std::size_t at_ = 0, wordAt_ = 0;
-    std::size_t placedTo_ = 0; // the solids before it are written
     bool lineBefore_ = false;
     std::size_t firstDegenerate_ = 0;
 };
@@ -151,11 +158,12 @@ void AsciiStl::read() {
             nameEnd = at_;
         }
         const std::string_view name = text_.substr(nameStart, nameEnd - nameStart);
-        solid_.begin(0);
+        solids_.emplace_back();
+        solids_.back().solid.begin(0);
         firstDegenerate_ = 0;
         for (; is(w, "facet"); w = word()) {
             const std::size_t facetAt = wordAt_;
-            if ((++facet & 0xFFFF) == 0) progress();
+            if ((++facet & 0xFFFF) == 0) reportRead(context_, wordAt_);
             // The stored normal is not read: the corners' order gives the winding.
             int skipped = 0;
             for (w = word(); !w.empty() && !is(w, "outer"); w = word())
@@ -175,7 +183,8 @@ void AsciiStl::read() {
                 fail(wordAt_, "facet " + std::to_string(facet) + " has " + std::to_string(n) +
                                   (n == 1 ? " corner" : " corners") + "; STL's facets are triangles");
             expect("endfacet");
-            if (!solid_.facet(corners, StlSolid::kDefaultColour) && solid_.degenerate() == 1) firstDegenerate_ = facetAt;
+            StlSolid& solid = solids_.back().solid;
+            if (!solid.facet(corners, StlSolid::kDefaultColour) && solid.degenerate() == 1) firstDegenerate_ = facetAt;
         }
         if (!is(w, "endsolid")) unexpected(w, "\"facet\" or \"endsolid\"");
         // Words after endsolid on its line repeat the name.
@@ -183,23 +192,42 @@ void AsciiStl::read() {
         }
         endSolid(solidAt, name);
     }
+    reportRead(context_, text_.size());
+    write();
     reportRead(context_, 2 * text_.size());
 }
 
 void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
-    const std::string solid = name.empty() ? "a solid without a name" : "solid " + shown(name);
-    if (solid_.degenerate())
-        warn(firstDegenerate_, std::to_string(solid_.degenerate()) +
-                                   (solid_.degenerate() == 1 ? " facet" : " facets") + " of " + solid +
-                                   (solid_.degenerate() == 1 ? " has" : " have") + " two corners at one place; skipped");
-    if (solid_.facets() == 0) {
-        warn(solidAt, solid + (solid_.degenerate() ? " has no facet with three corners apart" : " has no facets") +
+    Read& read = solids_.back();
+    read.solid.endFacets();
+    read.at = solidAt;
+    read.name = name.empty() ? "a solid without a name" : "solid " + shown(name);
+    const StlSolid& solid = read.solid;
+    if (solid.degenerate())
+        warn(firstDegenerate_, std::to_string(solid.degenerate()) + (solid.degenerate() == 1 ? " facet" : " facets") +
+                                   " of " + read.name + (solid.degenerate() == 1 ? " has" : " have") +
+                                   " two corners at one place; skipped");
+    if (solid.facets() == 0) {
+        warn(solidAt, read.name + (solid.degenerate() ? " has no facet with three corners apart" : " has no facets") +
                           "; nothing drawn");
-    } else if (!solid_.write(meshes_, kWhite, root_)) {
-        warn(solidAt, solid + " is skipped: its transforms put a point beyond the range of single-precision numbers");
+        solids_.pop_back();
+        return;
     }
-    placedTo_ = wordAt_;
-    progress();
+    facets_ += solid.facets();
+    if (facets_ > static_cast<std::uint64_t>(meshes_.maxTriangles() - meshes_.written()))
+        refuseTriangles(meshes_.maxTriangles());
+}
+
+void AsciiStl::write() {
+    std::size_t placed = 0;
+    for (Read& read : solids_) {
+        if (!read.solid.write(meshes_, kWhite, root_))
+            warn(read.at, read.name + " is skipped: its transforms put a point beyond the range of single-precision "
+                                      "numbers");
+        placed += read.solid.facets();
+        reportRead(context_, text_.size() + text_.size() * placed / facets_);
+        read.solid = StlSolid();
+    }
 }
 
 } // namespace

@@ -28,6 +28,12 @@ class StlSolid {
     /// The number of a facet colour (r g b in 0..1), for facet().
     std::int32_t colour(const float* rgb);
 
+    /// The last facet is in: the table that welds corners is let go.
+    void endFacets() {
+        slots_.clear();
+        slots_.shrink_to_fit();
+    }
+
     std::size_t facets() const { return colourOf_.size(); }
     std::size_t degenerate() const { return degenerate_; }
 
