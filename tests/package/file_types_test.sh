@@ -39,6 +39,11 @@ printf "$x3d" | gzip -n >"$m/model.x3dz"
 printf "$x3d" >"$m/x3d-xml-without-ending"
 printf '<?xml version="1.0"?>\n<X3D profile="Interchange" version="4.0"><Scene/></X3D>\n' >"$m/x3d-xml-no-doctype"
 printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$m/model.off"
+stl='solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n'
+printf "$stl" >"$m/model.stl"
+printf "$stl" >"$m/stl-ascii-without-ending"
+# Binary: an 80-byte header, a count of 1, one facet of 50 bytes.
+{ head -c 80 /dev/zero; printf '\001\000\000\000'; head -c 50 /dev/zero; } >"$m/binary.stl"
 
 status=0
 while read -r file type; do
@@ -63,6 +68,9 @@ model.x3dz model/x3d+xml
 x3d-xml-without-ending model/x3d+xml
 x3d-xml-no-doctype model/x3d+xml
 model.off model/x-off
+model.stl model/stl
+stl-ascii-without-ending model/stl
+binary.stl model/stl
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.

@@ -3,7 +3,6 @@
 #include "formats/stl/stl_solid.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,23 +78,23 @@ void readBinaryStl(const ByteCursor& file, ReadContext& context, MeshWriter& mes
     constexpr std::int32_t kUnseen = -2;
     std::vector<std::int32_t> colourOfWord(std::size_t{1} << 16, kUnseen);
     const char* record = bytes.data() + kStlHeaderBytes + 4;
-    std::size_t firstDegenerate = 0;
+    float corners[9 * StlSolid::kBatch];
+    std::int32_t colours[StlSolid::kBatch];
+    std::size_t batch = 0;
     for (std::uint32_t f = 0; f < count; ++f, record += kStlFacetBytes) {
         if ((f & 0xFFFF) == 0xFFFF) reportRead(context, static_cast<std::uint64_t>(record - bytes.data()));
         // The stored normal is not read: the corners' order gives the winding.
-        float corners[9];
         std::uint32_t bits[9];
-        std::memcpy(bits, record + 12, sizeof bits);
-        if constexpr (std::endian::native == std::endian::big)
-            for (int i = 0; i < 9; ++i) bits[i] = ByteCursor::decode<std::uint32_t>(record + 12 + 4 * i, ByteOrder::Little);
+        for (int i = 0; i < 9; ++i) bits[i] = ByteCursor::decode<std::uint32_t>(record + 12 + 4 * i, ByteOrder::Little);
         bool finite = true;
         for (const std::uint32_t b : bits) finite &= (b & 0x7F800000u) != 0x7F800000u;
-        std::memcpy(corners, bits, sizeof corners);
+        float* corner = &corners[9 * batch];
+        std::memcpy(corner, bits, sizeof bits);
         if (!finite) {
             int i = 0;
-            while (std::isfinite(corners[i])) ++i;
+            while (std::isfinite(corner[i])) ++i;
             file.fail(static_cast<std::size_t>(record - bytes.data()) + 12 + 4 * static_cast<std::size_t>(i),
-                      "facet " + std::to_string(f + 1) + " has a corner at " + shownNumber(corners[i]) +
+                      "facet " + std::to_string(f + 1) + " has a corner at " + shownNumber(corner[i]) +
                           ", not a finite number");
         }
         const auto word = ByteCursor::decode<std::uint16_t>(record + 48, ByteOrder::Little);
@@ -109,12 +108,17 @@ void readBinaryStl(const ByteCursor& file, ReadContext& context, MeshWriter& mes
                 colour = StlSolid::kDefaultColour;
             }
         }
-        if (!solid.facet(corners, colour) && solid.degenerate() == 1)
-            firstDegenerate = static_cast<std::size_t>(record - bytes.data());
+        colours[batch] = colour;
+        if (++batch == StlSolid::kBatch) {
+            solid.facets(corners, colours, batch);
+            batch = 0;
+        }
     }
+    solid.facets(corners, colours, batch);
     reportRead(context, bytes.size());
     if (solid.degenerate())
-        context.task.warn({{}, file.where(firstDegenerate) + ": " + std::to_string(solid.degenerate()) +
+        context.task.warn({{}, file.where(kStlHeaderBytes + 4 + kStlFacetBytes * solid.firstDegenerate()) + ": " +
+                                   std::to_string(solid.degenerate()) +
                                    (solid.degenerate() == 1 ? " facet has" : " facets have") +
                                    " two corners at one place; skipped"});
     if (solid.facets() == 0) {

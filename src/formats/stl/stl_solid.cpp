@@ -21,66 +21,75 @@ std::uint64_t hashOf(const std::uint32_t* bits) {
 
 void StlSolid::begin(std::size_t facets) {
     mesh_.clear();
-    colourOf_.clear();
-    degenerate_ = 0;
+    given_ = degenerate_ = firstDegenerate_ = 0;
     ownColours_ = false;
     // A closed surface has about half as many points as facets: room for
     // that at half load, grown when there are more.
     std::size_t size = 64;
     while (size < facets) size *= 2;
-    slots_.assign(size, Slot{0, -1});
+    slots_.assign(size, Slot{{0, 0, 0}, -1});
     mask_ = size - 1;
-    mesh_.points.reserve(std::min<std::size_t>(facets, std::size_t{1} << 26) * 3 / 2);
+    mesh_.points.reserve(std::min<std::size_t>(facets, std::size_t{1} << 26) / 2 * 3 + 64 * 3);
     mesh_.triangles.reserve(facets * 3);
-    colourOf_.reserve(facets);
+    mesh_.triangleColour.reserve(facets);
 }
 
-std::int32_t StlSolid::weld(const float* p) {
-    // -0 and 0 are one place, and the script writes both as 0.
-    const float q[3] = {p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};
-    std::uint32_t bits[3];
-    std::memcpy(bits, q, sizeof bits);
-    const std::uint64_t h = hashOf(bits);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-        const Slot slot = slots_[s];
+std::int32_t StlSolid::weld(const std::uint32_t* bits, std::uint64_t hash) {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+        Slot& slot = slots_[s];
         if (slot.point < 0) {
             const auto point = static_cast<std::int32_t>(mesh_.points.size() / 3);
-            slots_[s] = {tag, point};
-            mesh_.points.insert(mesh_.points.end(), q, q + 3);
-            if (2 * mesh_.points.size() / 3 > slots_.size()) grow();
+            std::memcpy(slot.bits, bits, sizeof slot.bits);
+            slot.point = point;
+            float xyz[3];
+            std::memcpy(xyz, bits, sizeof xyz);
+            mesh_.points.insert(mesh_.points.end(), xyz, xyz + 3);
+            if (2 * static_cast<std::size_t>(point + 1) > slots_.size()) grow();
             return point;
         }
-        if (slot.tag == tag && std::memcmp(&mesh_.points[3 * static_cast<std::size_t>(slot.point)], q, sizeof q) == 0)
-            return slot.point;
+        if (slot.bits[0] == bits[0] && slot.bits[1] == bits[1] && slot.bits[2] == bits[2]) return slot.point;
     }
 }
 
 void StlSolid::grow() {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(2 * old.size(), Slot{0, -1});
+    slots_.assign(2 * old.size(), Slot{{0, 0, 0}, -1});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.point < 0) continue;
-        std::uint32_t bits[3];
-        std::memcpy(bits, &mesh_.points[3 * static_cast<std::size_t>(slot.point)], sizeof bits);
-        std::size_t s = hashOf(bits) & mask_;
+        std::size_t s = hashOf(slot.bits) & mask_;
         while (slots_[s].point >= 0) s = (s + 1) & mask_;
         slots_[s] = slot;
     }
 }
 
-bool StlSolid::facet(const float* corners, std::int32_t colour) {
-    const std::int32_t a = weld(corners), b = weld(corners + 3), c = weld(corners + 6);
-    if (a == b || b == c || a == c) {
-        ++degenerate_;
-        return false;
+std::size_t StlSolid::facets(const float* corners, const std::int32_t* colours, std::size_t n) {
+    // Each corner's slot is asked of memory before any is looked at: on a
+    // large solid nearly every lookup misses the cache.
+    std::uint32_t bits[3 * 3 * kBatch];
+    std::uint64_t hash[3 * kBatch];
+    for (std::size_t c = 0; c < 3 * n; ++c) {
+        // -0 and 0 are one place, and the script writes both as 0.
+        const float q[3] = {corners[3 * c] + 0.0f, corners[3 * c + 1] + 0.0f, corners[3 * c + 2] + 0.0f};
+        std::memcpy(&bits[3 * c], q, sizeof q);
+        hash[c] = hashOf(&bits[3 * c]);
+        __builtin_prefetch(&slots_[hash[c] & mask_]);
     }
-    mesh_.triangles.insert(mesh_.triangles.end(), {a, b, c});
-    colourOf_.push_back(colour);
-    ownColours_ = ownColours_ || colour != kDefaultColour;
-    return true;
+    std::size_t kept = 0;
+    for (std::size_t f = 0; f < n; ++f, ++given_) {
+        const std::int32_t a = weld(&bits[9 * f], hash[3 * f]), b = weld(&bits[9 * f + 3], hash[3 * f + 1]),
+                           c = weld(&bits[9 * f + 6], hash[3 * f + 2]);
+        if (a == b || b == c || a == c) {
+            if (degenerate_++ == 0) firstDegenerate_ = given_;
+            continue;
+        }
+        mesh_.triangles.insert(mesh_.triangles.end(), {a, b, c});
+        mesh_.triangleColour.push_back(colours[f]);
+        ownColours_ = ownColours_ || colours[f] != kDefaultColour;
+        ++kept;
+    }
+    return kept;
 }
 
 std::int32_t StlSolid::colour(const float* rgb) {
@@ -92,9 +101,9 @@ std::int32_t StlSolid::colour(const float* rgb) {
 bool StlSolid::write(MeshWriter& meshes, const float* defaultColour, const Affine& root) {
     if (ownColours_) {
         const std::int32_t fallback = colour(defaultColour);
-        mesh_.triangleColour.resize(colourOf_.size());
-        std::transform(colourOf_.begin(), colourOf_.end(), mesh_.triangleColour.begin(),
-                       [fallback](std::int32_t c) { return c == kDefaultColour ? fallback : c; });
+        std::replace(mesh_.triangleColour.begin(), mesh_.triangleColour.end(), kDefaultColour, fallback);
+    } else {
+        mesh_.triangleColour.clear();
     }
     ColourSplitter splitter;
     return splitter.write(meshes, defaultColour, mesh_.points, mesh_, root);
