@@ -52,10 +52,13 @@ class Keep final : public wrml::scene::SceneObjectSink {
     std::vector<Object> objects;
 };
 
-void put(std::string& out, const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); }
+void put(std::string& out, const void* p, std::size_t n) {
+    out.append(static_cast<const char*>(p), n);
+}
 
 int make(const char* path, long triangles, int colours) {
-    const long side = std::max(2L, static_cast<long>(std::sqrt(static_cast<double>(triangles) / 2)) + 1);
+    const long side =
+        std::max(2L, static_cast<long>(std::sqrt(static_cast<double>(triangles) / 2)) + 1);
     const long count = 2 * (side - 1) * (side - 1);
     std::string out(80, '\0');
     std::memcpy(out.data(), "stl_timing grid", 15);
@@ -68,8 +71,8 @@ int make(const char* path, long triangles, int colours) {
     };
     for (long j = 0; j + 1 < side; ++j) {
         const int band = static_cast<int>(j * colours / (side - 1));
-        const auto word = static_cast<std::uint16_t>(0x8000 | ((band * 7) % 32) << 10 | ((band * 13) % 32) << 5 |
-                                                     ((band * 29) % 32));
+        const auto word = static_cast<std::uint16_t>(0x8000 | ((band * 7) % 32) << 10 |
+                                                     ((band * 13) % 32) << 5 | ((band * 29) % 32));
         for (long i = 0; i + 1 < side; ++i) {
             float c[4][3];
             at(i, j, c[0]);
@@ -80,7 +83,8 @@ int make(const char* path, long triangles, int colours) {
             for (const auto& t : tris) {
                 const float normal[3] = {0, 0, 1};
                 put(out, normal, sizeof normal);
-                for (const int k : t) put(out, c[k], sizeof c[k]);
+                for (const int k : t)
+                    put(out, c[k], sizeof c[k]);
                 put(out, &word, 2);
             }
         }
@@ -90,13 +94,13 @@ int make(const char* path, long triangles, int colours) {
     return 0;
 }
 
-template <class F>
-double bestOf(int runs, F&& f) {
+template <class F> double bestOf(int runs, F&& f) {
     double best = 1e99;
     for (int r = 0; r < runs; ++r) {
         const Clock::time_point start = Clock::now();
         f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return best;
 }
@@ -105,9 +109,11 @@ double bestOf(int runs, F&& f) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--make")
-        return make(argv[2], argc > 3 ? std::atol(argv[3]) : 1'000'000, argc > 4 ? std::atoi(argv[4]) : 8);
+        return make(argv[2], argc > 3 ? std::atol(argv[3]) : 1'000'000,
+                    argc > 4 ? std::atoi(argv[4]) : 8);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: stl_timing --make OUT.stl [TRIANGLES [COLOURS]] | stl_timing FILE.stl [SCRIPT]\n");
+        std::fprintf(stderr, "usage: stl_timing --make OUT.stl [TRIANGLES [COLOURS]] | stl_timing "
+                             "FILE.stl [SCRIPT]\n");
         return 2;
     }
     const std::string bytes = wrml::readFileBytes(argv[1]);
@@ -116,7 +122,8 @@ int main(int argc, char** argv) {
         objects.triangles = 0;
         wrml::scene::readSceneObjects(bytes, std::nullopt, objects);
     });
-    std::printf("reader alone (bytes to objects): %.0f ms, %zu triangles\n", reader, objects.triangles);
+    std::printf("reader alone (bytes to objects): %.0f ms, %zu triangles\n", reader,
+                objects.triangles);
 
     objects.keep = true;
     wrml::scene::readSceneObjects(bytes, std::nullopt, objects);
@@ -133,15 +140,16 @@ int main(int argc, char** argv) {
         script.groupBlock();
         script.flush();
     });
-    std::printf("script writer alone (the same %zu objects): %.0f ms, %zu bytes of script\n", objects.objects.size(),
-                writer, written.bytes);
+    std::printf("script writer alone (the same %zu objects): %.0f ms, %zu bytes of script\n",
+                objects.objects.size(), writer, written.bytes);
 
     wrml::StringSink script;
     const double whole = bestOf(3, [&] {
         script.text.clear();
         wrml::scene::readScene(bytes, {}, script);
     });
-    std::printf("whole conversion (bytes to script): %.0f ms, %zu bytes of script\n", whole, script.text.size());
+    std::printf("whole conversion (bytes to script): %.0f ms, %zu bytes of script\n", whole,
+                script.text.size());
     if (argc > 2) std::ofstream(argv[2], std::ios::binary) << script.text;
     return 0;
 }

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes.size() >= 84) {
         const std::uint32_t count = static_cast<std::uint32_t>((bytes.size() - 84) / 50);
         bytes.resize(84 + std::size_t{count} * 50);
-        for (int i = 0; i < 4; ++i) bytes[80 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[80 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
         read(bytes);
     }
     return 0;

@@ -15,7 +15,9 @@ namespace {
 const float kWhite[3] = {1, 1, 1};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // `word` is `keyword` (lower case) in any case.
 bool is(std::string_view word, std::string_view keyword) {
@@ -28,7 +30,8 @@ bool is(std::string_view word, std::string_view keyword) {
 std::string shown(std::string_view word) {
     if (word.size() <= 40) return "\"" + std::string(word) + "\"";
     std::size_t cut = 40;
-    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+        --cut;
     return "\"" + std::string(word.substr(0, cut)) + "...\"";
 }
 
@@ -37,7 +40,8 @@ std::string shown(std::string_view word) {
 class Places {
   public:
     /// `start`: where the first line begins, past a byte-order mark.
-    Places(std::string_view text, std::size_t start) : text_(text), at_(start), lineStart_(start), start_(start) {}
+    Places(std::string_view text, std::size_t start)
+        : text_(text), at_(start), lineStart_(start), start_(start) {}
 
     ErrorPlace at(std::size_t offset) {
         if (offset < at_) at_ = lineStart_ = start_, line_ = 1;
@@ -63,7 +67,8 @@ class Places {
 class AsciiStl {
   public:
     AsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root)
-        : text_(text), places_(text, text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0), context_(context), meshes_(meshes), root_(root) {}
+        : text_(text), places_(text, text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0),
+          context_(context), meshes_(meshes), root_(root) {}
 
     void read();
 
@@ -77,7 +82,8 @@ class AsciiStl {
             ++at_;
         }
         wordAt_ = at_;
-        while (at_ < text_.size() && !isSpace(text_[at_])) ++at_;
+        while (at_ < text_.size() && !isSpace(text_[at_]))
+            ++at_;
         return text_.substr(wordAt_, at_ - wordAt_);
     }
 
@@ -99,7 +105,9 @@ class AsciiStl {
         if (!is(w, keyword)) unexpected(w, "\"" + std::string(keyword) + "\"");
     }
     float number();
-    void warn(std::size_t offset, const std::string& message) { context_.task.warn({place(offset), message}); }
+    void warn(std::size_t offset, const std::string& message) {
+        context_.task.warn({place(offset), message});
+    }
     void endSolid(std::size_t solidAt, std::string_view name);
     void write();
 
@@ -136,7 +144,9 @@ float AsciiStl::number() {
         stop = r.ptr;
         ec = std::errc();
         const auto f = static_cast<float>(d);
-        value = r.ec == std::errc() && (std::isfinite(f) || std::fabs(d) < 1) ? (std::isfinite(f) ? f : 0.0f) : HUGE_VALF;
+        value = r.ec == std::errc() && (std::isfinite(f) || std::fabs(d) < 1)
+                    ? (std::isfinite(f) ? f : 0.0f)
+                    : HUGE_VALF;
     }
     if (w.empty()) unexpected(w, "a coordinate");
     if (ec != std::errc() || stop != end || (digits != begin && *digits == '-'))
@@ -174,17 +184,21 @@ void AsciiStl::read() {
             int n = 0;
             for (w = word(); is(w, "vertex"); w = word()) {
                 if (n == 3)
-                    fail(wordAt_, "facet " + std::to_string(facet) + " has a fourth corner; STL's facets are triangles");
-                for (int c = 0; c < 3; ++c) corners[3 * n + c] = number();
+                    fail(wordAt_, "facet " + std::to_string(facet) +
+                                      " has a fourth corner; STL's facets are triangles");
+                for (int c = 0; c < 3; ++c)
+                    corners[3 * n + c] = number();
                 ++n;
             }
             if (!is(w, "endloop")) unexpected(w, n < 3 ? "\"vertex\"" : "\"endloop\"");
             if (n < 3)
                 fail(wordAt_, "facet " + std::to_string(facet) + " has " + std::to_string(n) +
-                                  (n == 1 ? " corner" : " corners") + "; STL's facets are triangles");
+                                  (n == 1 ? " corner" : " corners") +
+                                  "; STL's facets are triangles");
             expect("endfacet");
             StlSolid& solid = solids_.back().solid;
-            if (!solid.facet(corners, StlSolid::kDefaultColour) && solid.degenerate() == 1) firstDegenerate_ = facetAt;
+            if (!solid.facet(corners, StlSolid::kDefaultColour) && solid.degenerate() == 1)
+                firstDegenerate_ = facetAt;
         }
         if (!is(w, "endsolid")) unexpected(w, "\"facet\" or \"endsolid\"");
         // Words after endsolid on its line repeat the name.
@@ -204,11 +218,14 @@ void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
     read.name = name.empty() ? "a solid without a name" : "solid " + shown(name);
     const StlSolid& solid = read.solid;
     if (solid.degenerate())
-        warn(firstDegenerate_, std::to_string(solid.degenerate()) + (solid.degenerate() == 1 ? " facet" : " facets") +
-                                   " of " + read.name + (solid.degenerate() == 1 ? " has" : " have") +
+        warn(firstDegenerate_, std::to_string(solid.degenerate()) +
+                                   (solid.degenerate() == 1 ? " facet" : " facets") + " of " +
+                                   read.name + (solid.degenerate() == 1 ? " has" : " have") +
                                    " two corners at one place; skipped");
     if (solid.facets() == 0) {
-        warn(solidAt, read.name + (solid.degenerate() ? " has no facet with three corners apart" : " has no facets") +
+        warn(solidAt, read.name +
+                          (solid.degenerate() ? " has no facet with three corners apart"
+                                              : " has no facets") +
                           "; nothing drawn");
         solids_.pop_back();
         return;
@@ -222,8 +239,10 @@ void AsciiStl::write() {
     std::size_t placed = 0;
     for (Read& read : solids_) {
         if (!read.solid.write(meshes_, kWhite, root_))
-            warn(read.at, read.name + " is skipped: its transforms put a point beyond the range of single-precision "
-                                      "numbers");
+            warn(read.at,
+                 read.name +
+                     " is skipped: its transforms put a point beyond the range of single-precision "
+                     "numbers");
         placed += read.solid.facets();
         reportRead(context_, text_.size() + text_.size() * placed / facets_);
         read.solid = StlSolid();
@@ -235,11 +254,13 @@ void AsciiStl::write() {
 bool startsWithSolid(std::string_view bytes) {
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     std::size_t i = 0;
-    while (i < bytes.size() && isSpace(bytes[i])) ++i;
+    while (i < bytes.size() && isSpace(bytes[i]))
+        ++i;
     return is(bytes.substr(i, 5), "solid") && (i + 5 == bytes.size() || isSpace(bytes[i + 5]));
 }
 
-void readAsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root) {
+void readAsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes,
+                  const Affine& root) {
     AsciiStl(text, context, meshes, root).read();
 }
 

@@ -17,6 +17,7 @@ bool startsWithSolid(std::string_view bytes);
 /// Throws SceneError placed at its line and column for a word out of place,
 /// a number that is not one or not finite, a facet of other than three
 /// corners, and a text that ends within a solid.
-void readAsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes, const Affine& root);
+void readAsciiStl(std::string_view text, ReadContext& context, MeshWriter& meshes,
+                  const Affine& root);
 
 } // namespace wrml::scene

@@ -22,6 +22,7 @@ bool isBinaryStlSize(std::string_view bytes);
 
 /// Reads a binary STL whose size isBinaryStlSize() has checked. Throws
 /// SceneError naming the byte offset of a facet whose corner is not finite.
-void readBinaryStl(const ByteCursor& file, ReadContext& context, MeshWriter& meshes, const Affine& root);
+void readBinaryStl(const ByteCursor& file, ReadContext& context, MeshWriter& meshes,
+                   const Affine& root);
 
 } // namespace wrml::scene

@@ -25,11 +25,13 @@ void readStl(ByteSource& source, ReadContext& context, MeshWriter& meshes, const
     const std::string named = context.name.empty() ? std::string() : context.name + ": ";
     if (bytes.empty()) throw SceneError(named + "the file is empty");
     if (bytes.size() < kStlHeaderBytes + 4)
-        throw SceneError(named + "the file is " + std::to_string(bytes.size()) +
-                         " bytes long, too short for a binary STL's header and count (84 bytes), and does not "
-                         "begin with an ASCII STL's \"solid\"");
+        throw SceneError(
+            named + "the file is " + std::to_string(bytes.size()) +
+            " bytes long, too short for a binary STL's header and count (84 bytes), and does not "
+            "begin with an ASCII STL's \"solid\"");
     const std::uint64_t claimed = *stlClaimedFacets(bytes);
-    file.fail(kStlHeaderBytes, "the header claims " + std::to_string(claimed) + " triangles, which take " +
+    file.fail(kStlHeaderBytes, "the header claims " + std::to_string(claimed) +
+                                   " triangles, which take " +
                                    std::to_string(kStlHeaderBytes + 4 + claimed * kStlFacetBytes) +
                                    " bytes; the file has " + std::to_string(bytes.size()));
 }
@@ -38,7 +40,8 @@ void readStl(ByteSource& source, ReadContext& context, MeshWriter& meshes, const
 // unit length, zero, or not a number (a facet without area).
 bool plausibleNormal(const char* record) {
     float n[3];
-    for (int i = 0; i < 3; ++i) n[i] = ByteCursor::decode<float>(record + 4 * i, ByteOrder::Little);
+    for (int i = 0; i < 3; ++i)
+        n[i] = ByteCursor::decode<float>(record + 4 * i, ByteOrder::Little);
     if (std::isnan(n[0]) || std::isnan(n[1]) || std::isnan(n[2])) return true;
     const double length2 = double{n[0]} * n[0] + double{n[1]} * n[1] + double{n[2]} * n[2];
     return length2 == 0 || (length2 > 0.8 && length2 < 1.2);
@@ -54,11 +57,13 @@ bool isStl(std::string_view first) {
     // Only the file's start is seen: it must be long enough for the window
     // to be part of it, and the facets in view must have finite corners.
     if (kStlHeaderBytes + 4 + std::uint64_t{*count} * kStlFacetBytes < first.size()) return false;
-    for (std::size_t at = kStlHeaderBytes + 4; at + kStlFacetBytes <= first.size(); at += kStlFacetBytes) {
+    for (std::size_t at = kStlHeaderBytes + 4; at + kStlFacetBytes <= first.size();
+         at += kStlFacetBytes) {
         const char* record = first.data() + at;
         if (!plausibleNormal(record)) return false;
         for (int i = 3; i < 12; ++i)
-            if (!std::isfinite(ByteCursor::decode<float>(record + 4 * i, ByteOrder::Little))) return false;
+            if (!std::isfinite(ByteCursor::decode<float>(record + 4 * i, ByteOrder::Little)))
+                return false;
     }
     return true;
 }

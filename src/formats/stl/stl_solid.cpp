@@ -26,7 +26,8 @@ void StlSolid::begin(std::size_t facets) {
     // A closed surface has about half as many points as facets: room for
     // that at half load, grown when there are more.
     std::size_t size = 64;
-    while (size < facets) size *= 2;
+    while (size < facets)
+        size *= 2;
     slots_.assign(size, Slot{{0, 0, 0}, -1});
     mask_ = size - 1;
     mesh_.points.reserve(std::min<std::size_t>(facets, std::size_t{1} << 26) / 2 * 3 + 64 * 3);
@@ -47,7 +48,8 @@ std::int32_t StlSolid::weld(const std::uint32_t* bits, std::uint64_t hash) {
             if (2 * static_cast<std::size_t>(point + 1) > slots_.size()) grow();
             return point;
         }
-        if (slot.bits[0] == bits[0] && slot.bits[1] == bits[1] && slot.bits[2] == bits[2]) return slot.point;
+        if (slot.bits[0] == bits[0] && slot.bits[1] == bits[1] && slot.bits[2] == bits[2])
+            return slot.point;
     }
 }
 
@@ -59,7 +61,8 @@ void StlSolid::grow() {
     for (const Slot& slot : old) {
         if (slot.point < 0) continue;
         std::size_t s = hashOf(slot.bits) & mask_;
-        while (slots_[s].point >= 0) s = (s + 1) & mask_;
+        while (slots_[s].point >= 0)
+            s = (s + 1) & mask_;
         slots_[s] = slot;
     }
 }
@@ -71,14 +74,16 @@ std::size_t StlSolid::facets(const float* corners, const std::int32_t* colours, 
     std::uint64_t hash[3 * kBatch];
     for (std::size_t c = 0; c < 3 * n; ++c) {
         // -0 and 0 are one place, and the script writes both as 0.
-        const float q[3] = {corners[3 * c] + 0.0f, corners[3 * c + 1] + 0.0f, corners[3 * c + 2] + 0.0f};
+        const float q[3] = {corners[3 * c] + 0.0f, corners[3 * c + 1] + 0.0f,
+                            corners[3 * c + 2] + 0.0f};
         std::memcpy(&bits[3 * c], q, sizeof q);
         hash[c] = hashOf(&bits[3 * c]);
         __builtin_prefetch(&slots_[hash[c] & mask_]);
     }
     std::size_t kept = 0;
     for (std::size_t f = 0; f < n; ++f, ++given_) {
-        const std::int32_t a = weld(&bits[9 * f], hash[3 * f]), b = weld(&bits[9 * f + 3], hash[3 * f + 1]),
+        const std::int32_t a = weld(&bits[9 * f], hash[3 * f]),
+                           b = weld(&bits[9 * f + 3], hash[3 * f + 1]),
                            c = weld(&bits[9 * f + 6], hash[3 * f + 2]);
         if (a == b || b == c || a == c) {
             if (degenerate_++ == 0) firstDegenerate_ = given_;
@@ -101,7 +106,8 @@ std::int32_t StlSolid::colour(const float* rgb) {
 bool StlSolid::write(MeshWriter& meshes, const float* defaultColour, const Affine& root) {
     if (ownColours_) {
         const std::int32_t fallback = colour(defaultColour);
-        std::replace(mesh_.triangleColour.begin(), mesh_.triangleColour.end(), kDefaultColour, fallback);
+        std::replace(mesh_.triangleColour.begin(), mesh_.triangleColour.end(), kDefaultColour,
+                     fallback);
     } else {
         mesh_.triangleColour.clear();
     }

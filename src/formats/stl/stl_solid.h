@@ -22,7 +22,9 @@ class StlSolid {
     /// its colour: a number colour() gave, or kDefaultColour. A facet with two
     /// corners at one place has no area and is dropped, as VRML drops a face
     /// with repeated corners: false, and degenerate() counts them.
-    bool facet(const float* corners, std::int32_t colour) { return facets(corners, &colour, 1) == 1; }
+    bool facet(const float* corners, std::int32_t colour) {
+        return facets(corners, &colour, 1) == 1;
+    }
     static constexpr std::int32_t kDefaultColour = -1;
 
     /// The same for `n` facets at once (at most kBatch; 9 floats each), which
