@@ -138,6 +138,14 @@ TEST(Stl, AsciiSolidsAreTheSameFacesInVrml) {
          "facet normal 0 0 1 outer loop vertex .25 .25 1 vertex .75 .25 1 vertex .5 .75 1 endloop "
          "endfacet endsolid",
          "#VRML V2.0 utf8\n" + vrmlShape(kSquare) + vrmlShape(kSquare)},
+        {"exporters' slips: end loop, end facet, end solid, outerloop; a solid named end",
+         "solid end\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 1 1 0 end loop "
+         "end facet\n"
+         "facet normal 0 0 1 outerloop vertex 0 0 0 vertex 1 1 0 vertex 0 1 0 END LOOP endfacet\n"
+         "facet normal 0 0 1 outer loop vertex .25 .25 1 vertex .75 .25 1 vertex .5 .75 1 endloop "
+         "END FACET\n"
+         "end solid end\n",
+         "#VRML V2.0 utf8\n" + vrmlShape(kSquare)},
         {"the stored normal is not read: a NaN one, and one the wrong way",
          "solid\nfacet normal nan nan nan outer loop vertex 0 0 0 vertex 1 0 0 vertex 1 1 0 "
          "endloop endfacet\n"
@@ -336,6 +344,8 @@ TEST(Stl, WhatCannotBeReadIsNamedByItsPlace) {
          "line 2, column 20: \"0\" where \"outer loop\" was expected"},
         {"solid x\nfacet normal 0 0 1 outer lop\n",
          "line 2, column 26: \"lop\" where \"loop\" was expected"},
+        {"solid x\nfacet outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 end facet\n",
+         "line 2, column 57: \"end\" where \"endloop\" was expected"},
         {"solid x\nendsolid x\ncolor 1 0 0\n",
          "line 3, column 1: \"color\" where \"solid\" was expected"},
         {"\xEF\xBB\xBFsolid \xC3\xA9t\xC3\xA9 facet bad",

@@ -104,6 +104,18 @@ class AsciiStl {
         const std::string_view w = word();
         if (!is(w, keyword)) unexpected(w, "\"" + std::string(keyword) + "\"");
     }
+    // Whether `w` is "end" and `what`, as one word or, as some exporters
+    // write them, two (then the second is taken too).
+    bool isEnd(std::string_view w, std::string_view what) {
+        if (w.size() == 3 + what.size() && is(w.substr(0, 3), "end") && is(w.substr(3), what))
+            return true;
+        if (!is(w, "end")) return false;
+        const std::size_t at = at_, wordAt = wordAt_;
+        const bool lineBefore = lineBefore_;
+        if (is(word(), what)) return true;
+        at_ = at, wordAt_ = wordAt, lineBefore_ = lineBefore;
+        return false;
+    }
     float number();
     void warn(std::size_t offset, const std::string& message) {
         context_.task.warn({place(offset), message});
@@ -163,7 +175,7 @@ void AsciiStl::read() {
         const std::size_t solidAt = wordAt_;
         // The name runs to the first facet: some files put a whole solid on one line.
         std::size_t nameStart = 0, nameEnd = 0;
-        for (w = word(); !w.empty() && !is(w, "facet") && !is(w, "endsolid"); w = word()) {
+        for (w = word(); !w.empty() && !is(w, "facet") && !isEnd(w, "solid"); w = word()) {
             if (nameEnd == 0) nameStart = wordAt_;
             nameEnd = at_;
         }
@@ -176,10 +188,10 @@ void AsciiStl::read() {
             if ((++facet & 0xFFFF) == 0) reportRead(context_, wordAt_);
             // The stored normal is not read: the corners' order gives the winding.
             int skipped = 0;
-            for (w = word(); !w.empty() && !is(w, "outer"); w = word())
+            for (w = word(); !w.empty() && !is(w, "outer") && !is(w, "outerloop"); w = word())
                 if (++skipped > 4) unexpected(w, "\"outer loop\"");
             if (w.empty()) unexpected(w, "\"outer loop\"");
-            expect("loop");
+            if (is(w, "outer")) expect("loop");
             float corners[9];
             int n = 0;
             for (w = word(); is(w, "vertex"); w = word()) {
@@ -190,17 +202,17 @@ void AsciiStl::read() {
                     corners[3 * n + c] = number();
                 ++n;
             }
-            if (!is(w, "endloop")) unexpected(w, n < 3 ? "\"vertex\"" : "\"endloop\"");
+            if (!isEnd(w, "loop")) unexpected(w, n < 3 ? "\"vertex\"" : "\"endloop\"");
             if (n < 3)
                 fail(wordAt_, "facet " + std::to_string(facet) + " has " + std::to_string(n) +
                                   (n == 1 ? " corner" : " corners") +
                                   "; STL's facets are triangles");
-            expect("endfacet");
+            if (!isEnd(w = word(), "facet")) unexpected(w, "\"endfacet\"");
             StlSolid& solid = solids_.back().solid;
             if (!solid.facet(corners, StlSolid::kDefaultColour) && solid.degenerate() == 1)
                 firstDegenerate_ = facetAt;
         }
-        if (!is(w, "endsolid")) unexpected(w, "\"facet\" or \"endsolid\"");
+        if (!isEnd(w, "solid")) unexpected(w, "\"facet\" or \"endsolid\"");
         // Words after endsolid on its line repeat the name.
         for (w = word(); !w.empty() && !lineBefore_ && !is(w, "solid"); w = word()) {
         }
