@@ -120,6 +120,7 @@ class AsciiStl {
     void warn(std::size_t offset, const std::string& message) {
         context_.task.warn({place(offset), message});
     }
+    void flush();
     void endSolid(std::size_t solidAt, std::string_view name);
     void write();
 
@@ -140,6 +141,10 @@ class AsciiStl {
     std::size_t at_ = 0, wordAt_ = 0;
     bool lineBefore_ = false;
     std::size_t firstDegenerate_ = 0;
+    // Facets handed to the solid a batch at a time, and where each begins.
+    float corners_[9 * StlSolid::kBatch];
+    std::size_t pendingAt_[StlSolid::kBatch];
+    std::size_t pending_ = 0;
 };
 
 float AsciiStl::number() {
@@ -192,7 +197,7 @@ void AsciiStl::read() {
                 if (++skipped > 4) unexpected(w, "\"outer loop\"");
             if (w.empty()) unexpected(w, "\"outer loop\"");
             if (is(w, "outer")) expect("loop");
-            float corners[9];
+            float* corners = &corners_[9 * pending_];
             int n = 0;
             for (w = word(); is(w, "vertex"); w = word()) {
                 if (n == 3)
@@ -208,10 +213,10 @@ void AsciiStl::read() {
                                   (n == 1 ? " corner" : " corners") +
                                   "; STL's facets are triangles");
             if (!isEnd(w = word(), "facet")) unexpected(w, "\"endfacet\"");
-            StlSolid& solid = solids_.back().solid;
-            if (!solid.facet(corners, StlSolid::kDefaultColour) && solid.degenerate() == 1)
-                firstDegenerate_ = facetAt;
+            pendingAt_[pending_] = facetAt;
+            if (++pending_ == StlSolid::kBatch) flush();
         }
+        flush();
         if (!isEnd(w, "solid")) unexpected(w, "\"facet\" or \"endsolid\"");
         // Words after endsolid on its line repeat the name.
         for (w = word(); !w.empty() && !lineBefore_ && !is(w, "solid"); w = word()) {
@@ -221,6 +226,17 @@ void AsciiStl::read() {
     reportRead(context_, text_.size());
     write();
     reportRead(context_, 2 * text_.size());
+}
+
+void AsciiStl::flush() {
+    static const std::vector<std::int32_t> kDefault(StlSolid::kBatch, StlSolid::kDefaultColour);
+    StlSolid& solid = solids_.back().solid;
+    const std::size_t before = solid.facets() + solid.degenerate();
+    const bool none = solid.degenerate() == 0;
+    solid.facets(corners_, kDefault.data(), pending_);
+    if (none && solid.degenerate() > 0)
+        firstDegenerate_ = pendingAt_[solid.firstDegenerate() - before];
+    pending_ = 0;
 }
 
 void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
