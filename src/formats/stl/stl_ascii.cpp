@@ -133,7 +133,7 @@ class AsciiStl {
     // triangles than the writer takes is refused before any object is made.
     struct Read {
         StlSolid solid;
-        std::size_t at;   // its "solid"
+        ErrorPlace at;    // of its "solid", worked out while the places come in order
         std::string name; // as messages show it
     };
     std::vector<Read> solids_;
@@ -242,7 +242,7 @@ void AsciiStl::flush() {
 void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
     Read& read = solids_.back();
     read.solid.endFacets();
-    read.at = solidAt;
+    read.at = place(solidAt);
     read.name = name.empty() ? "a solid without a name" : "solid " + shown(name);
     const StlSolid& solid = read.solid;
     if (solid.degenerate())
@@ -251,10 +251,11 @@ void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
                                    read.name + (solid.degenerate() == 1 ? " has" : " have") +
                                    " two corners at one place; skipped");
     if (solid.facets() == 0) {
-        warn(solidAt, read.name +
+        context_.task.warn(
+            {read.at, read.name +
                           (solid.degenerate() ? " has no facet with three corners apart"
                                               : " has no facets") +
-                          "; nothing drawn");
+                          "; nothing drawn"});
         solids_.pop_back();
         return;
     }
@@ -267,10 +268,11 @@ void AsciiStl::write() {
     std::size_t placed = 0;
     for (Read& read : solids_) {
         if (!read.solid.write(meshes_, kWhite, root_))
-            warn(read.at,
+            context_.task.warn(
+                {read.at,
                  read.name +
                      " is skipped: its transforms put a point beyond the range of single-precision "
-                     "numbers");
+                     "numbers"});
         placed += read.solid.facets();
         reportRead(context_, text_.size() + text_.size() * placed / facets_);
         read.solid = StlSolid();
