@@ -44,6 +44,10 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         {"\xEF\xBB\xBFOFF\n", "off"},
         {"OFFSET 3\n", "vrml97"},
         {"# OFF\nShape { }", "vrml97"},
+        // An ASCII STL by its first word; a binary one by its size (in the STL tests).
+        {"solid part\n  facet normal 0 0 1\n", "stl"},
+        {"\xEF\xBB\xBF\r\nSOLID\n", "stl"},
+        {"solidity\n", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
@@ -55,6 +59,7 @@ TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderE
     } cases[] = {
         {"OFF\n3 1 0\n", Reader::Scene},
         {"# comment\nCOFF\n", Reader::Scene},
+        {"solid part\nfacet normal 0 0 1\n", Reader::Scene},
         {"#VRML V2.0 utf8\nShape { }", Reader::LineLayout},
         {"#VRML V1.0 ascii\nCube { }", Reader::LineLayout},
         {"#X3D V3.3 utf8\n", Reader::LineLayout},
@@ -72,7 +77,7 @@ TEST(FormatRegistry, ObjectFormatsAreTheRegisteredOnesThatMakeObjects) {
     EXPECT_EQ(all.front()->readObjects, nullptr);
     std::vector<const Format*> withObjects;
     for (const Format* f : all)
-        if (f->readObjects) withObjects.push_back(f);
+        if (f->readObjects || f->readBytes) withObjects.push_back(f);
     const auto objects = objectFormats();
     EXPECT_EQ(std::vector<const Format*>(objects.begin(), objects.end()), withObjects);
     std::set<std::string_view> names;
