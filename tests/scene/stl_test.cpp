@@ -258,18 +258,47 @@ TEST(Stl, FacetsWithoutAreaAreDroppedWithAWarning) {
               "line 1, column 1: solid \"empty\" has no facets; nothing drawn\n");
 }
 
+class Drop final : public SceneObjectSink {
+  public:
+    void object(const SceneObject&) override {}
+};
+
 // What the STL reader says of bytes the scene reader's sniff may not take for STL
 // (a cut or empty file), as a file named .stl reaches it; "(no error)" for none.
 std::string errorOf(const std::string& bytes) {
-    class Drop final : public SceneObjectSink {
-        void object(const SceneObject&) override {}
-    } drop;
+    Drop drop;
     try {
         readSceneObjects(bytes, std::nullopt, drop, &kStlFormat);
     } catch (const SceneError& e) {
         return e.what();
     }
     return "(no error)";
+}
+
+TEST(Stl, ProgressRunsToTwiceTheSizeAndACancelStopsTheRead) {
+    std::vector<Facet> many;
+    for (int i = 0; i < 70'000; ++i) {
+        const auto x = static_cast<float>(i);
+        many.push_back(Facet{{{{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}}});
+    }
+    for (const std::string& bytes : {binaryStl(many), asciiSolid(many)}) {
+        Drop drop;
+        TaskProgress task;
+        ReadContext context{std::nullopt, task, {}};
+        MeshWriter writer(drop);
+        ByteViewSource source(bytes);
+        kStlFormat.readBytes(source, context, writer, Affine{});
+        EXPECT_EQ(task.done(), static_cast<std::int64_t>(2 * bytes.size()));
+        EXPECT_EQ(writer.written(), 70'000);
+
+        TaskProgress cancelled;
+        cancelled.requestCancel();
+        ReadContext stopped{std::nullopt, cancelled, {}};
+        MeshWriter none(drop);
+        ByteViewSource again(bytes);
+        EXPECT_THROW(kStlFormat.readBytes(again, stopped, none, Affine{}), TaskCancelled);
+        EXPECT_EQ(none.written(), 0) << "stopped while reading, before any object";
+    }
 }
 
 TEST(Stl, TheFacetsAreCountedAgainstTheLimitBeforeAnyObjectIsMade) {
