@@ -18,7 +18,7 @@ allowed() {
     # The XML encoding of X3D is read into the VRML97 reader's scene.
     formats/x3d_xml) layers="core io script geometry formats formats/vrml formats/vrml97 formats/x3d_xml" ;;
     formats/*) layers="core io script geometry formats formats/vrml $1" ;;
-    engine) layers="core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 formats/x3d_xml formats/off formats/ply formats/obj fit engine" ;;
+    engine) layers="core io script geometry formats formats/line_layout formats/vrml formats/vrml97 formats/vrml1 formats/x3d_xml formats/off formats/ply formats/stl formats/obj fit engine" ;;
     cli) layers="core io script fit engine cli" ;;
     preview) layers="core script preview" ;;
     *) layers="" ;;

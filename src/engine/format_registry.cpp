@@ -4,6 +4,7 @@
 #include "formats/obj/obj_format.h"
 #include "formats/off/off_format.h"
 #include "formats/ply/ply_format.h"
+#include "formats/stl/stl_format.h"
 #include "formats/vrml1/vrml1_format.h"
 #include "formats/vrml97/vrml97_format.h"
 #include "formats/x3d_xml/x3d_xml_format.h"
@@ -18,18 +19,18 @@ namespace {
 // A new format is one line here (and in objectFormats() when its shapes
 // become objects). VRML 1.0 before VRML97: the latter takes any text. OBJ
 // last: it has no header, and "#VRML ..." is a comment to it.
-const std::array<const Format*, 7> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
+const std::array<const Format*, 8> kFormats = {&kLineLayoutFormat, &scene::kVrml1Format, &scene::kVrml97Format,
                                                &scene::kX3dXmlFormat, &scene::kOffFormat, &scene::kPlyFormat,
-                                               &scene::kObjFormat};
-const std::array<const Format*, 6> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
+                                               &scene::kStlFormat, &scene::kObjFormat};
+const std::array<const Format*, 7> kObjectFormats = {&scene::kVrml1Format, &scene::kVrml97Format,
                                                      &scene::kX3dXmlFormat, &scene::kOffFormat,
-                                                     &scene::kPlyFormat, &scene::kObjFormat};
+                                                     &scene::kPlyFormat, &scene::kStlFormat, &scene::kObjFormat};
 
 const std::array<ReaderChoice, 3> kChoices = {{
     {"lines", Reader::LineLayout, "the exporter line layout (the default, but for a model of another format than VRML's)",
      "Line layout"},
     {"model", Reader::Scene,
-     "a model of any format it reads (VRML97, VRML 1.0, X3D in XML or classic encoding, OFF, PLY, OBJ), by its content or "
+     "a model of any format it reads (VRML97, VRML 1.0, X3D in XML or classic encoding, OFF, PLY, STL, OBJ), by its content or "
      "else its file's ending; \"scene\" is its older name",
      "Any model", "scene"},
     {"auto", Reader::Auto, "the line layout where it finds shapes, the scene reader otherwise", "Detect"},

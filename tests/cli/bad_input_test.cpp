@@ -176,6 +176,18 @@ const BadInput kCases[] = {
      "wrml2lumivex: %: line 4, column 3: \"0\" names point 0: points count from 1, or back from -1\n", nullptr},
     {"nan.obj", [] { return std::string("v 0 0 0\nv 0 \\\n nan 0\n"); }, "scene", 1,
      "wrml2lumivex: %: line 3, column 2: \"nan\" is not a finite single-precision number\n", nullptr},
+    {"cut.stl", [] { return std::string("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0"); },
+     "scene", 1, "wrml2lumivex: %: line 5, column 11: the text ends where a coordinate was expected\n", nullptr},
+    {"nan.stl",
+     [] { return std::string("solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex nan 0 0\n"); },
+     "scene", 1, "wrml2lumivex: %: line 5, column 8: \"nan\" is not a finite single-precision number\n", nullptr},
+    {"quad.stl",
+     [] {
+         return std::string("solid t\r\nfacet normal 0 0 1\r\nouter loop\r\nvertex 0 0 0\r\nvertex 1 0 0\r\n"
+                            "vertex 1 1 0\r\nvertex 0 1 0\r\nendloop\r\nendfacet\r\nendsolid t\r\n");
+     },
+     "scene", 1, "wrml2lumivex: %: line 7, column 1: facet 1 has a fourth corner; STL's facets are triangles\n",
+     nullptr},
     {"colours.wrl",
      [] { return " appearance Appearance { material Material { diffuseColor 1e39 inf 0 } }\n"; }, "lines", 1,
      "wrml2lumivex: %: \"inf\" is an invalid float\n", nullptr},

@@ -57,6 +57,10 @@ TEST(FormatRegistry, SceneFormatIsChosenByTheHeader) {
         {"#VRML V2.0 utf8\nv 0 0 0\n", "vrml97"},
         {"#VRML V1.0 ascii\n\ng Separator { }\n", "vrml1"},
         {"# OBJ\nShape { }", "vrml97"},
+        // An ASCII STL by its first word; a binary one by its size (in the STL tests).
+        {"solid part\n  facet normal 0 0 1\n", "stl"},
+        {"\xEF\xBB\xBF\r\nSOLID\n", "stl"},
+        {"solidity\n", "vrml97"},
     };
     for (const auto& c : cases) EXPECT_EQ(sceneFormatFor(c.text).name, c.format) << c.text;
 }
@@ -70,6 +74,7 @@ TEST(FormatRegistry, NamingNoReaderTakesTheLineLayoutForVrmlAndAModelsOwnReaderE
         {"# comment\nCOFF\n", Reader::Scene},
         {"ply\nformat ascii 1.0\n", Reader::Scene},
         {"# comment\no box\nv 0 0 0\n", Reader::Scene},
+        {"solid part\nfacet normal 0 0 1\n", Reader::Scene},
         {"#VRML V2.0 utf8\nShape { }", Reader::LineLayout},
         {"#VRML V1.0 ascii\nCube { }", Reader::LineLayout},
         {"#X3D V3.3 utf8\n", Reader::LineLayout},

@@ -6,6 +6,7 @@
 #include "engine/convert_action.h"
 #include "file_bytes.h"
 #include "engine/in_memory_panes.h"
+#include "engine/model_file.h"
 #include "io/model_file_source.h"
 #include "io/model_loading.h"
 #include "scene_objects.h"
@@ -69,35 +70,29 @@ std::vector<Case> cases(const fs::path& data) {
     return found;
 }
 
-// The format a model's ending names, as the registry lists them.
-const Format* formatByEnding(const fs::path& model) {
-    std::string name = model.filename().string();
-    if (name.ends_with(".gz")) name.resize(name.size() - 3);
+const Format* formatOf(const Case& c) {
+    const std::string name = withoutModelExtension(c.model.filename().string());
+    const std::string ending = c.model.filename().string().substr(name.size());
     for (const Format* f : registeredFormats())
-        for (std::string_view e : f->extensions)
-            if (name.ends_with(e)) return f;
+        for (const std::string_view e : f->extensions)
+            if (ending == e || ending == std::string(e) + ".gz") return f;
     return nullptr;
 }
 
 bool readsBytes(const Case& c) {
-    const Format* format = formatByEnding(c.model);
+    const Format* format = formatOf(c);
     return format && !format->wantsText;
 }
 
 Converted convertAsTheWindow(const Case& c) {
-    if (readsBytes(c)) {
-        // A format that is not text: the file's bytes (inflated), as the scene reader takes them.
-        std::string bytes;
-        const std::unique_ptr<ByteSource> source = ModelFileSource::bytesOf(c.model);
-        for (std::string_view block = source->next(); !block.empty(); block = source->next()) bytes += block;
-        scene::test::SceneRead read = scene::test::readBoth(bytes, c.folder);
-        return {std::move(read.script), std::move(read.warnings)};
-    }
-    const std::string text = loadModelFile(c.model);
     if (c.reader == Reader::Scene) {
+        // A format that is not text gets the file's bytes, inflated, as the scene reader hands them on.
+        std::string text = readsBytes(c) ? readFileBytes(c.model) : loadModelFile(c.model);
+        if (readsBytes(c) && isGzip(text)) text = gunzip(text, c.model.filename().string());
         scene::test::SceneRead read = scene::test::readBoth(text, c.folder);
         return {std::move(read.script), std::move(read.warnings)};
     }
+    const std::string text = loadModelFile(c.model);
     InMemoryForm form;
     form.Memo1.setText(text);
     auto panes = form.panes();
@@ -106,13 +101,22 @@ Converted convertAsTheWindow(const Case& c) {
 }
 
 Converted convertAsTheCommand(const Case& c) {
-    ModelFileSource source(c.model);
     ConversionOptions options;
     options.reader = c.reader;
     options.baseFolder = c.folder;
+    options.fileName = c.model.filename().string();
     StringSink sink;
     TaskProgress progress;
-    const ConversionCounts counts = convert(source, options, sink, progress);
+    // As the command chooses: a format that is not text by the file's bytes.
+    const Format* bytesFormat = c.reader == Reader::LineLayout ? nullptr : bytesFormatOfFile(c.model);
+    ConversionCounts counts;
+    if (bytesFormat) {
+        const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(c.model);
+        counts = convertBytes(*bytes, *bytesFormat, options, sink, progress);
+    } else {
+        ModelFileSource source(c.model);
+        counts = convert(source, options, sink, progress);
+    }
     return {std::move(sink.text), warningTexts(counts.warnings)};
 }
 

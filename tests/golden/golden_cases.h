@@ -42,10 +42,11 @@ struct Converted {
     std::vector<std::string> warnings;
 };
 
+/// Whether the case's model, by its ending, is of a format that is not text.
+bool readsBytes(const Case& c);
+
 /// The case converted as the window converts it (the scene reader's objects
 /// checked too, as test::readBoth does). Throws the reader's wrml::Error.
-/// Whether the case's model is of a format that is not text, by its ending.
-bool readsBytes(const Case& c);
 
 Converted convertAsTheWindow(const Case& c);
 /// The case converted by the engine's entry point on the model file, as the command does.

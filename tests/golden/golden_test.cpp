@@ -37,25 +37,15 @@ TEST_P(Golden, ConvertsToItsExpectedScript) {
     const Case& c = GetParam();
     ASSERT_EQ(c.problem, "");
     Converted window, command;
-    bool commandRead = true;
     try {
         window = convertAsTheWindow(c);
-        try {
-            command = convertAsTheCommand(c);
-        } catch (const FileError& e) {
-            // Until the command reads files that are not text, their cases are checked the window's way alone.
-            if (!readsBytes(c)) throw;
-            commandRead = false;
-            std::cout << c.model.filename().string() << ": the command's way skipped: " << e.what() << "\n";
-        }
+        command = convertAsTheCommand(c);
     } catch (const Error& e) {
         FAIL() << c.model << ": " << e.what();
     }
     // Both ways agree before either is taken as the result.
-    if (commandRead) {
-        EXPECT_SAME_TEXT(window.script, command.script) << "the command's script differs from the window's";
-        EXPECT_EQ(command.warnings, window.warnings);
-    }
+    EXPECT_SAME_TEXT(window.script, command.script) << "the command's script differs from the window's";
+    EXPECT_EQ(command.warnings, window.warnings);
     for (const std::string& w : window.warnings) EXPECT_EQ(w.find('\n'), std::string::npos) << "one line each: " << w;
 
     if (updating()) {

@@ -108,7 +108,7 @@ QString q(std::string_view text) {
 // Qt's offscreen platform on Windows, as under Wine; the windows platform's run checks fonts there.
 constexpr const char* kNoFonts = "this platform has no fonts";
 // The Open dialog's filter of every model the readers take.
-const QString kModelsFilter = QStringLiteral("Models (*.wrl *.wrz *.x3dv *.x3dvz *.x3d *.x3dz *.off *.ply *.obj *.gz)");
+const QString kModelsFilter = QStringLiteral("Models (*.wrl *.wrz *.x3dv *.x3dvz *.x3d *.x3dz *.off *.ply *.stl *.obj *.gz)");
 
 // In no single Windows code page, so only a path kept in UTF-16 reaches the file.
 const QString kNameBeyondAscii = QStringLiteral("m\u00F3del \u0171 \u0436.wrl");

@@ -45,6 +45,11 @@ head -c 36 /dev/zero >>"$m/model.ply"
 printf "$ply_header" >"$m/ply-without-ending"
 head -c 36 /dev/zero >>"$m/ply-without-ending"
 printf '# exported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$m/model.obj"
+stl='solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n'
+printf "$stl" >"$m/model.stl"
+printf "$stl" >"$m/stl-ascii-without-ending"
+# Binary: an 80-byte header, a count of 1, one facet of 50 bytes.
+{ head -c 80 /dev/zero; printf '\001\000\000\000'; head -c 50 /dev/zero; } >"$m/binary.stl"
 
 status=0
 while read -r file type; do
@@ -72,6 +77,9 @@ model.off model/x-off
 model.ply model/x-ply
 ply-without-ending model/x-ply
 model.obj model/obj
+model.stl model/stl
+stl-ascii-without-ending model/stl
+binary.stl model/stl
 EOF_TYPES
 
 # Every type the entry claims opens in the window by default.

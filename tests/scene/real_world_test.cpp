@@ -2,7 +2,8 @@
 // assimp-testmodels), fetched by fetch_debian_wrl.sh: every one must read and
 // convert without error, and a few give the object and triangle counts
 // counted by hand (Shape nodes, and faces of n corners as n - 2 triangles).
-// The triangles counted before the flattening agree with the writer's.
+// The triangles counted before the flattening agree with the writer's. Its
+// STL files are read too.
 #include "limited_read.h"
 #include "io/model_loading.h"
 #include "scene_objects.h"
@@ -86,6 +87,34 @@ TEST(RealWorldFiles, CountsMatchThoseTakenByHand) {
         for (const auto& o : objects) triangles += o.triangles.size();
         EXPECT_EQ(objects.size(), c.objects) << c.path;
         EXPECT_EQ(triangles, c.triangles) << c.path;
+    }
+}
+
+// assimp-testmodels' STL files, binary and ASCII; the counts by a script of
+// our own over the facets (a facet with two equal corners is no triangle).
+TEST(RealWorldFiles, StlFilesGiveTheirFacets) {
+    REQUIRE_DEBIAN_FILES();
+    const struct {
+        const char* name;
+        std::size_t objects, triangles, warnings;
+    } cases[] = {
+        {"Spider_binary.stl", 1, 1312, 1}, // 1368 facets, 56 of them without area
+        {"Spider_ascii.stl", 1, 1312, 1},
+        {"Wuson.stl", 1, 3732, 0}, // as many as its VRML twin, WRL/Wuson.wrl
+        {"3DSMaxExport.STL", 1, 2000, 0},
+        {"sphereWithHole.stl", 1, 285, 0},
+        {"triangle_with_two_solids.stl", 2, 2, 0},
+        {"triangle_with_empty_solid.stl", 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = kRoot / "usr/share/assimp/models/STL" / c.name;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        const test::SceneRead read = test::readBoth(readFileBytes(path), path.parent_path());
+        std::size_t triangles = 0;
+        for (const auto& o : read.objects) triangles += o.triangles.size();
+        EXPECT_EQ(read.objects.size(), c.objects) << c.name;
+        EXPECT_EQ(triangles, c.triangles) << c.name;
+        EXPECT_EQ(read.warnings.size(), c.warnings) << c.name << ": " << test::joined(read.warnings);
     }
 }
 

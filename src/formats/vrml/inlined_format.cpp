@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 const Format* SceneContext::sniffFile(const fs::path& path) {
     if (const auto it = sniffed_.find(path); it != sniffed_.end()) return it->second;
     // Text formats sniff the decoded text; where the text source refuses
-    // the file or no text format takes it (an ASCII PLY), formats that are
-    // not text sniff its bytes.
+    // the file or no text format takes it, formats that are not text sniff
+    // its bytes (an ASCII STL is text, read by a reader of bytes).
     const Format* format = nullptr;
     for (const bool text : {true, false}) {
         std::string first;
