@@ -21,7 +21,7 @@ WRML_WINDOWS_BUILD="${WRML_WINDOWS_BUILD:-$WRML_ROOT/build-windows}"
 
 wrml_packages=(
   cmake g++ make pkg-config
-  zlib1g-dev libcli11-dev libmeshoptimizer-dev libpugixml-dev
+  zlib1g-dev libcli11-dev libmeshoptimizer-dev libpugixml-dev libfast-float-dev libtinyobjloader-dev
   libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqt6opengl6-dev libgl1-mesa-dri libqscintilla2-qt6-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-wine time

@@ -13,6 +13,10 @@
 #endif
 
 #include <algorithm>
+#include <initializer_list>
+#include <cstdint>
+#include <cstring>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,34 @@ using wrml::test_support::fileBytes;
 namespace fs = std::filesystem;
 
 using wrml::test_support::gzipOf;
+
+std::string floats(std::initializer_list<float> values) {
+    std::string out;
+    for (float v : values) {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        out.append(b, 4); // the test machines are little-endian, as STL is
+    }
+    return out;
+}
+
+std::string binaryStlHeader(const char* text, std::uint32_t count) {
+    std::string out = text;
+    out.resize(80, ' ');
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(count >> (8 * i) & 0xFF);
+    return out;
+}
+
+// Three points and a triangle whose last corner is `last`.
+std::string binaryPly(std::int32_t last) {
+    std::string out = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    out += floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    out += '\3';
+    for (std::int32_t v : {0, 1, last})
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i) & 0xFF);
+    return out;
+}
 
 const std::string kHeader = "#VRML V2.0 utf8\n";
 const std::string kEmptyScript = "\r\nhely(0,0,0)\r\ncsoport() DEF PLANT\r\ncsoport.v\xC3\xA9ge\r\n";
@@ -188,6 +220,28 @@ const BadInput kCases[] = {
      },
      "scene", 1, "wrml2lumivex: %: line 7, column 1: facet 1 has a fourth corner; STL's facets are triangles\n",
      nullptr},
+    // Formats that are not text, read from the file's bytes by their content or ending.
+    {"count.stl",
+     [] { return binaryStlHeader("solid, so it seems", 0xFFFFFFFFu) + std::string(50, '\0'); }, "model", 1,
+     "wrml2lumivex: %: byte 80: the header claims 4294967295 triangles, which take 214748364834 bytes; the file "
+     "has 134\n",
+     nullptr},
+    {"nan.stl",
+     [] { return binaryStlHeader("binary", 1) + floats({0, 0, 1, 0, 0, 0, NAN, 0, 0, 0, 1, 0}) + std::string(2, '\0'); },
+     "model", 1, "wrml2lumivex: %: byte 108: facet 1 has a corner at nan, not a finite number\n", nullptr},
+    {"garbage.stl", [] { return std::string("GIF89a\0\0\0\0", 10); }, "model", 1,
+     "wrml2lumivex: %: the file is 10 bytes long, too short for a binary STL's header and count (84 bytes), and "
+     "does not begin with an ASCII STL's \"solid\"\n",
+     nullptr},
+    {"cut.ply", [] { return binaryPly(7).substr(0, binaryPly(7).size() - 3); }, "model", 1,
+     "wrml2lumivex: %: byte 205: a list of 3 items of 4 bytes in face 0 of its 1, more than the 9 bytes left can "
+     "hold\n",
+     nullptr},
+    {"index.ply", [] { return binaryPly(7); }, "model", 1,
+     "wrml2lumivex: %: byte 214: face 0 names vertex 7, outside the file's 3 vertices\n", nullptr},
+    // A binary file of no format the converter reads is still refused as text.
+    {"garbage.wrl", [] { return std::string("GIF89a\0\0\0\0", 10); }, "model", 1,
+     "wrml2lumivex: Unable to read file \"%\": it is not a text file (it holds NUL bytes)\n", nullptr},
     {"colours.wrl",
      [] { return " appearance Appearance { material Material { diffuseColor 1e39 inf 0 } }\n"; }, "lines", 1,
      "wrml2lumivex: %: \"inf\" is an invalid float\n", nullptr},

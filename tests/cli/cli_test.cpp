@@ -319,6 +319,41 @@ TEST_F(Command, NamingNoReaderReadsAModelOfAnotherFormatThanVrmlsByItsOwn) {
     EXPECT_SAME_TEXT(run({"layout.wrl"}).out, fileBytes(dir / "out" / "layout.txt"));
 }
 
+TEST_F(Command, ModelsThatAreNotTextOrNameNoFormatAreReadByTheirContentOrEnding) {
+    // One triangle in binary STL (little-endian floats, as the test machines' are), under a header that names nothing.
+    std::string stl = "exported by a CAD program";
+    stl.resize(80, ' ');
+    stl += std::string("\1\0\0\0", 4);
+    for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        stl.append(reinterpret_cast<const char*>(&f), sizeof f);
+    stl += std::string(2, '\0');
+    write("part.stl", stl);
+    std::string ply = "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty uchar x\nproperty uchar y\n"
+                      "property uchar z\nelement face 1\nproperty list uchar uchar vertex_indices\nend_header\n";
+    ply += std::string("\0\0\0\1\0\0\0\1\0\3\0\1\2", 13);
+    write("packed.ply.gz", wrml::test_support::gzipOf(ply));
+    // An OBJ whose first statement is no sniff's: its ending names it.
+    write("lines-first.obj", "l 1 2\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const char* files[] = {"part.stl", "packed.ply.gz", "lines-first.obj"};
+    for (const char* file : files) {
+        const Result named = run({"--quiet", "--reader", "model", file});
+        EXPECT_EQ(named.status, 0) << file << ": " << named.err;
+        EXPECT_NE(named.out.find("v 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\nf 1 2 3"), std::string::npos) << file << named.out;
+        const Result byDefault = run({"--quiet", file});
+        EXPECT_EQ(byDefault.status, 0) << file << ": " << byDefault.err;
+        EXPECT_SAME_TEXT(named.out, byDefault.out) << file;
+        EXPECT_SAME_TEXT(named.out, run({"--quiet", "--reader", "auto", file}).out) << file;
+    }
+    const Result batch = run({"--quiet", "--output-dir", "out", "part.stl", "packed.ply.gz", "lines-first.obj"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    for (const char* script : {"part.txt", "packed.txt", "lines-first.txt"})
+        EXPECT_TRUE(fs::exists(dir / "out" / script)) << script;
+    // The line layout is text by definition: it refuses the binary file as before.
+    const Result lines = run({"--reader", "lines", "part.stl"});
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_NE(lines.err.find("it is not a text file (it holds NUL bytes)"), std::string::npos) << lines.err;
+}
+
 TEST_F(Command, OutputDirNamesEachScriptWithoutItsModelEndingAndChoosesEachReader) {
     fs::create_directories(dir / "in");
     const std::string layout = fileBytes(kTwoShapes);

@@ -1599,7 +1599,7 @@ class WindowTest : public QObject {
         form->BitBtn2->click();
         QVERIFY(dialogTexts.isEmpty());
         const std::string_view script = form->outputPane().text();
-        QVERIFY2(script.find("v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n") != std::string_view::npos, script.data());
+        QVERIFY2(script.find("v 0 0 0 \r\nv 1 0 0 \r\nv 0 1 0 \r\n") != std::string_view::npos, script.data());
         QVERIFY(form->ra4->isChecked());
         // A text model after it is shown and editable again.
         form->openModelFile(wrl);

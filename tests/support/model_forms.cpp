@@ -201,9 +201,9 @@ std::string binaryStl(const Model& model) {
     std::uint32_t count = 0;
     std::string facets;
     for (const Part& part : model) {
-        // Bit 15 set: the facet's own colour, 5 bits a channel, red lowest.
+        // Bit 15 set: the facet's own colour, 5 bits a channel, blue lowest.
         const auto channel = [&](int c) { return static_cast<std::uint16_t>(std::lround(part.colour[static_cast<std::size_t>(c)] * 31)); };
-        const auto attribute = static_cast<std::uint16_t>(0x8000 | channel(0) | channel(1) << 5 | channel(2) << 10);
+        const auto attribute = static_cast<std::uint16_t>(0x8000 | channel(2) | channel(1) << 5 | channel(0) << 10);
         for (const auto& t : trianglesOf(part)) {
             for (int c = 0; c < 3; ++c) appendBinary(facets, 0.0f, false);
             for (int v : t)
