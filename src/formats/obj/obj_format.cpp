@@ -1,5 +1,6 @@
 #include "formats/obj/obj_format.h"
 
+#include "formats/first_word.h"
 #include "formats/obj/obj_reader.h"
 
 namespace wrml::scene {
@@ -15,22 +16,11 @@ void readObjObjects(std::string_view text, ReadContext& context, MeshWriter& mes
 bool isObj(std::string_view first) {
     if (first.starts_with("\xEF\xBB\xBF")) first.remove_prefix(3);
     if (first.starts_with("#VRML") || first.starts_with("#X3D")) return false;
-    for (std::size_t p = 0; p < first.size();) {
-        const std::size_t start = first.find_first_not_of(" \t\r\n\f\v", p);
-        if (start == std::string_view::npos) return false;
-        if (first[start] == '#') {
-            p = first.find_first_of("\r\n", start);
-            if (p == std::string_view::npos) return false;
-            continue;
-        }
-        const std::size_t end = first.find_first_of(" \t\r\n\f\v", start);
-        // The keyword must end within the bytes seen, before a space or a line break.
-        if (end == std::string_view::npos) return false;
-        const std::string_view word = first.substr(start, end - start);
-        for (std::string_view k : {"v", "vt", "vn", "f", "o", "g", "s", "usemtl", "mtllib"})
-            if (word == k) return true;
-        return false;
-    }
+    // The keyword must end within the bytes seen, before a space or a line break.
+    const FirstWord keyword = firstWordPastComments(first);
+    if (!keyword.whole) return false;
+    for (std::string_view k : {"v", "vt", "vn", "f", "o", "g", "s", "usemtl", "mtllib"})
+        if (keyword.word == k) return true;
     return false;
 }
 
