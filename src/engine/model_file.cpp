@@ -40,8 +40,8 @@ std::string grouped(std::uint64_t n) {
 } // namespace
 
 std::string binaryModelLine(const std::string& fileName, const Format& format, std::uint64_t bytes) {
-    return fileName + ": " + formatCaption(format) + " model, " + grouped(bytes) + (bytes == 1 ? " byte" : " bytes") +
-           ", not text: Convert to Lumivex reads the file itself";
+    // Short enough for the pane's width: what Convert does is the window's to say.
+    return fileName + ": binary " + formatCaption(format) + " model, " + grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 } // namespace wrml

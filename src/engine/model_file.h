@@ -20,7 +20,8 @@ const Format* bytesFormatOfFile(const std::filesystem::path& path);
 std::string formatCaption(const Format& format);
 
 /// The line the window's input pane shows for a model that is not shown as
-/// text: the file's name, its format and its size.
+/// text: the file's name, its format and its size ("part.stl: binary STL
+/// model, 684 bytes").
 std::string binaryModelLine(const std::string& fileName, const Format& format, std::uint64_t bytes);
 
 } // namespace wrml

@@ -1591,7 +1591,7 @@ class WindowTest : public QObject {
         form->openModelFile(stl);
         const std::string line = wrml::binaryModelLine("part.stl", *wrml::objectFormatByEnding("part.stl"), 134);
         QCOMPARE(form->inputPane().text(), std::string_view(line));
-        QVERIFY(line.starts_with("part.stl: STL model, 134 bytes"));
+        QCOMPARE(line, std::string("part.stl: binary STL model, 134 bytes"));
         QVERIFY(form->Memo1->isReadOnly());
         QVERIFY(form->ra4->isChecked());
         // Even with the line layout chosen, Convert reads the file by its format.
