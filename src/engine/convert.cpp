@@ -102,6 +102,10 @@ ConversionCounts convertBytes(ByteSource& bytes, const Format& format, const Con
         if (const std::optional<std::string_view> whole = bytes.whole()) {
             all = *whole;
         } else {
+            // The file's size, so that its bytes are not copied as they grow (a
+            // gzip file's is a start).
+            if (total > 0 && static_cast<std::uint64_t>(total) < scene::kLargestText)
+                read.room(static_cast<std::size_t>(total));
             for (std::string_view block = bytes.next(); !block.empty(); block = bytes.next()) {
                 read.append(block);
                 scene::checkSceneTextSize(read.size());
