@@ -2,6 +2,8 @@
 
 #include "core/scene_error.h"
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -66,10 +68,11 @@ void OffLines::fail(SourcePos pos, const std::string& message) const { throw Sce
 float OffLines::number(std::string_view what) {
     const std::string_view w = word();
     double v = 0;
-    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (w.empty() || ec != std::errc() || end != w.data() + w.size())
+    // fast_float: a third of the reader's time went to libstdc++'s from_chars.
+    const auto [end, ec] = fast_float::from_chars(w.data(), w.data() + w.size(), v);
+    if (w.empty() || end != w.data() + w.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
         fail(at(), shown(w) + " where " + std::string(what) + " was expected");
-    if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
+    if (ec == std::errc::result_out_of_range || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
         fail(at(), shown(w) + " is not a finite single-precision number");
     return static_cast<float>(v);
 }
