@@ -65,10 +65,10 @@ FaceListFaults FaceListWalk::walk(std::span<const float> points, std::span<const
                        (index.empty() || index.back() == -1 ? 0 : 1);
     const std::size_t corners = index.size() - std::min(index.size(), faces);
     if (corners > 2 * faces) mesh.triangles.reserve(mesh.triangles.size() + 3 * (corners - 2 * faces));
-    if constexpr (!std::is_same_v<std::decay_t<ColourOf>, std::nullptr_t>) {
-        mesh.colours.reserve(mesh.colours.size() + 3 * faces);
+    // This walk's palette entries start here; the mesh may hold others' before.
+    const std::size_t paletteStart = mesh.colours.size() / 3;
+    if constexpr (!std::is_same_v<std::decay_t<ColourOf>, std::nullptr_t>)
         mesh.triangleColour.reserve(mesh.triangleColour.size() + (corners > 2 * faces ? corners - 2 * faces : 0));
-    }
     std::size_t cornersBefore = 0;
     std::size_t face = 0;
     for (std::size_t start = 0; start < index.size(); ++face) {
@@ -99,8 +99,12 @@ FaceListFaults FaceListWalk::walk(std::span<const float> points, std::span<const
                 ++faults.noColour;
                 std::copy(fallback, fallback + 3, c);
             }
-            const auto id = static_cast<std::int32_t>(mesh.colours.size() / 3);
-            mesh.colours.insert(mesh.colours.end(), c, c + 3);
+            // Faces of one colour in a row share its palette entry: a mesh
+            // coloured per face keeps a few entries, not one a face.
+            const std::size_t entries = mesh.colours.size() / 3;
+            const bool same = entries > paletteStart && std::equal(c, c + 3, mesh.colours.end() - 3);
+            if (!same) mesh.colours.insert(mesh.colours.end(), c, c + 3);
+            const auto id = static_cast<std::int32_t>(mesh.colours.size() / 3 - 1);
             mesh.triangleColour.insert(mesh.triangleColour.end(), (mesh.triangles.size() - before) / 3, id);
         }
     }
