@@ -3,25 +3,26 @@
 # the window's timings. Sourced; wrml_start_xvfb [WIDTHxHEIGHT] exports
 # DISPLAY and sets wrml_xvfb_pid, which the caller's EXIT trap kills.
 wrml_start_xvfb() {
-  local n size="${1:-1280x1024}"
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-    wrml_xvfb_pid=$!
-    for _ in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$wrml_xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    # A server that died at once found its display taken where this /tmp
-    # cannot see it (another root on the same machine): the next number.
-    if kill -0 "$wrml_xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    kill "$wrml_xvfb_pid" 2>/dev/null
+  local size="${1:-1280x1024}" told n=""
+  # Xvfb takes the first display free to it and says which: servers started
+  # side by side (CTest's parallel runs, a chroot sharing the abstract
+  # sockets) cannot end up on one number, as a scan of /tmp let them.
+  told="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$told" >/dev/null 2>&1 &
+  wrml_xvfb_pid=$!
+  for _ in $(seq 100); do
+    n="$(tr -dc 0-9 < "$told")"
+    [ -n "$n" ] && break
+    kill -0 "$wrml_xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "no free X display number" >&2
+  rm -f "$told"
+  if [ -n "$n" ] && kill -0 "$wrml_xvfb_pid" 2>/dev/null; then
+    export DISPLAY=":$n"
+    return 0
+  fi
+  kill "$wrml_xvfb_pid" 2>/dev/null
+  echo "Xvfb did not start" >&2
   return 1
 }
 
