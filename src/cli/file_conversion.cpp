@@ -44,22 +44,13 @@ bool convertFile(const std::string& input, ConversionOptions options, ScriptSink
     const std::string name = fromStdin ? std::string("standard input") : input;
     try {
         ConversionCounts counts;
-        const Format* bytesFormat = nullptr;
-        if (!fromStdin) {
+        if (fromStdin) {
+            counts = convert(*ModelFileSource::standardInput(), options, sink, progress);
+        } else {
             const std::filesystem::path path = pathFromUtf8(input);
             options.baseFolder = std::filesystem::absolute(path).parent_path();
             options.fileName = utf8Text(path.filename());
-            // The line layout is text by definition; every other reader takes
-            // a format that is not text by its bytes.
-            if (options.reader != Reader::LineLayout) bytesFormat = bytesFormatOfFile(path);
-        }
-        if (bytesFormat) {
-            const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(pathFromUtf8(input));
-            counts = convertBytes(*bytes, *bytesFormat, options, sink, progress);
-        } else {
-            std::unique_ptr<ModelFileSource> source =
-                fromStdin ? ModelFileSource::standardInput() : std::make_unique<ModelFileSource>(pathFromUtf8(input));
-            counts = convert(*source, options, sink, progress);
+            counts = convertModelFile(path, options, sink, progress);
         }
         for (const Warning& warning : counts.warnings) messages.warning(name, warning.text());
         if (counts.fit) messages.note(name, fitNote(*counts.fit));

@@ -1,5 +1,6 @@
 #include "engine/model_file.h"
 
+#include "engine/convert.h"
 #include "engine/format_registry.h"
 #include "io/model_file_source.h"
 #include "io/utf8_path.h"
@@ -17,6 +18,16 @@ const Format* bytesFormatOfFile(const std::filesystem::path& path) {
         first.append(block.substr(0, kSniffBytes - first.size()));
     }
     return bytesFormatFor(first, utf8Text(path.filename()));
+}
+
+ConversionCounts convertModelFile(const std::filesystem::path& path, const ConversionOptions& options,
+                                  ScriptSink& sink, TaskProgress& progress) {
+    if (const Format* bytesFormat = options.reader == Reader::LineLayout ? nullptr : bytesFormatOfFile(path)) {
+        const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(path);
+        return convertBytes(*bytes, *bytesFormat, options, sink, progress);
+    }
+    ModelFileSource source(path);
+    return convert(source, options, sink, progress);
 }
 
 std::string formatCaption(const Format& format) {

@@ -3,7 +3,9 @@
 // where its bytes cannot be shown.
 #pragma once
 
+#include "core/conversion_options.h"
 #include "formats/format.h"
+#include "script/script_sink.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +17,12 @@ namespace wrml {
 /// bytes (gzip inflated) or else its ending, as bytesFormatFor() decides;
 /// nullptr for a file read as text. Throws FileError when it cannot be read.
 const Format* bytesFormatOfFile(const std::filesystem::path& path);
+
+/// Converts the model file at `path` as the command does: a format that is
+/// not text by its bytes (unless the line layout is asked for, which reads
+/// text only), any other as text; as convert() and convertBytes() do otherwise.
+ConversionCounts convertModelFile(const std::filesystem::path& path, const ConversionOptions& options,
+                                  ScriptSink& sink, TaskProgress& progress);
 
 /// "STL" for "STL models": a format's name as a sentence gives it.
 std::string formatCaption(const Format& format);

@@ -107,16 +107,7 @@ Converted convertAsTheCommand(const Case& c) {
     options.fileName = c.model.filename().string();
     StringSink sink;
     TaskProgress progress;
-    // As the command chooses: a format that is not text by the file's bytes.
-    const Format* bytesFormat = c.reader == Reader::LineLayout ? nullptr : bytesFormatOfFile(c.model);
-    ConversionCounts counts;
-    if (bytesFormat) {
-        const std::unique_ptr<ByteSource> bytes = ModelFileSource::bytesOf(c.model);
-        counts = convertBytes(*bytes, *bytesFormat, options, sink, progress);
-    } else {
-        ModelFileSource source(c.model);
-        counts = convert(source, options, sink, progress);
-    }
+    const ConversionCounts counts = convertModelFile(c.model, options, sink, progress);
     return {std::move(sink.text), warningTexts(counts.warnings)};
 }
 
