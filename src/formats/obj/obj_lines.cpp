@@ -1,4 +1,5 @@
 #include "formats/obj/obj_lines.h"
+#include "formats/quoted_word.h"
 
 #include "core/scene_error.h"
 
@@ -21,8 +22,7 @@ bool isBreak(char c) {
 
 std::string shownWord(std::string_view word) {
     if (word.empty()) return "the line's end";
-    constexpr std::size_t kShown = 40;
-    return "\"" + std::string(word.substr(0, kShown)) + (word.size() > kShown ? "...\"" : "\"");
+    return quotedWord(word);
 }
 
 // A '\' with nothing but spaces after it on its line: `p` moves past the

@@ -1,4 +1,5 @@
 #include "formats/off/off_lines.h"
+#include "formats/quoted_word.h"
 
 #include "core/scene_error.h"
 
@@ -16,8 +17,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 std::string shown(std::string_view word) {
     if (word.empty()) return "the line's end";
-    constexpr std::size_t kShown = 40;
-    return "\"" + std::string(word.substr(0, kShown)) + (word.size() > kShown ? "...\"" : "\"");
+    return quotedWord(word);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "formats/ply/ply_header.h"
+#include "formats/quoted_word.h"
 
 #include "core/scene_error.h"
 
@@ -25,11 +26,6 @@ constexpr std::array<TypeName, 16> kTypeNames = {{
     {"float64", PlyType::Float64},
 }};
 
-std::string shown(std::string_view word) {
-    constexpr std::size_t kShown = 40;
-    return "\"" + std::string(word.substr(0, kShown)) + (word.size() > kShown ? "...\"" : "\"");
-}
-
 // One header line as its words, each with its column.
 class HeaderLine {
   public:
@@ -54,7 +50,7 @@ class HeaderLine {
     PlyType typeOf(std::string_view w) const {
         for (const TypeName& t : kTypeNames)
             if (t.name == w) return t.type;
-        fail(shown(w) + " is no PLY type (char, uchar, short, ushort, int, uint, float, double, or int8 ... float64)");
+        fail(quotedWord(w) + " is no PLY type (char, uchar, short, ushort, int, uint, float, double, or int8 ... float64)");
     }
     /// Fails at the last word's column.
     [[noreturn]] void fail(const std::string& message) const { failAt(start_, message); }
@@ -130,9 +126,9 @@ PlyHeader readPlyHeader(std::string_view bytes, const std::string& name) {
             if (encoding == "ascii") header.encoding = PlyHeader::Encoding::Ascii;
             else if (encoding == "binary_little_endian") header.encoding = PlyHeader::Encoding::BinaryLittleEndian;
             else if (encoding == "binary_big_endian") header.encoding = PlyHeader::Encoding::BinaryBigEndian;
-            else words.fail(shown(encoding) + " is no PLY encoding (ascii, binary_little_endian, binary_big_endian)");
+            else words.fail(quotedWord(encoding) + " is no PLY encoding (ascii, binary_little_endian, binary_big_endian)");
             const std::string_view version = words.required("the format's version");
-            if (version != "1.0" && version != "1") words.fail("version " + shown(version) + "; only PLY 1.0 is read");
+            if (version != "1.0" && version != "1") words.fail("version " + quotedWord(version) + "; only PLY 1.0 is read");
             formatSeen = true;
         } else if (keyword == "element") {
             PlyElement element;
@@ -140,7 +136,7 @@ PlyHeader readPlyHeader(std::string_view bytes, const std::string& name) {
             const std::string_view count = words.required("the element's count");
             const auto [p, ec] = std::from_chars(count.data(), count.data() + count.size(), element.count);
             if (ec != std::errc() || p != count.data() + count.size())
-                words.fail(shown(count) + " where the number of " + element.name + " items was expected");
+                words.fail(quotedWord(count) + " where the number of " + element.name + " items was expected");
             element.line = line;
             header.elements.push_back(std::move(element));
         } else if (keyword == "property") {
@@ -165,7 +161,7 @@ PlyHeader readPlyHeader(std::string_view bytes, const std::string& name) {
             header.dataLine = line + 1;
             return header;
         } else {
-            words.fail(shown(keyword) + " where a header line's keyword (format, element, property, comment, "
+            words.fail(quotedWord(keyword) + " where a header line's keyword (format, element, property, comment, "
                                         "end_header) was expected");
         }
     }

@@ -1,4 +1,5 @@
 #include "formats/ply/ply_values.h"
+#include "formats/quoted_word.h"
 
 #include "core/scene_error.h"
 
@@ -8,11 +9,6 @@
 namespace wrml::scene {
 
 namespace {
-
-std::string shown(std::string_view word) {
-    constexpr std::size_t kShown = 40;
-    return "\"" + std::string(word.substr(0, kShown)) + (word.size() > kShown ? "...\"" : "\"");
-}
 
 std::string itemName(const PlyElement* element, std::uint64_t item) {
     if (!element) return "the data";
@@ -143,7 +139,7 @@ double PlyAsciiValues::number(PlyType type) {
     // A number beyond double's range is an error of from_chars; it is no finite coordinate either.
     if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
     if (ec != std::errc() || end != w.data() + w.size())
-        fail(shown(w) + " where a number (" + std::string(plyName(type)) + ") of " + itemName(element_, item_) +
+        fail(quotedWord(w) + " where a number (" + std::string(plyName(type)) + ") of " + itemName(element_, item_) +
              " was expected");
     return v;
 }
@@ -153,9 +149,9 @@ std::int64_t PlyAsciiValues::integer(PlyType type) {
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size())
-        fail(shown(w) + " where a whole number (" + std::string(plyName(type)) + ") of " + itemName(element_, item_) +
+        fail(quotedWord(w) + " where a whole number (" + std::string(plyName(type)) + ") of " + itemName(element_, item_) +
              " was expected");
-    if (!inRange(v, type)) fail(shown(w) + " is outside the range of " + std::string(plyName(type)));
+    if (!inRange(v, type)) fail(quotedWord(w) + " is outside the range of " + std::string(plyName(type)));
     return v;
 }
 

@@ -1,4 +1,5 @@
 #include "formats/stl/stl_ascii.h"
+#include "formats/quoted_word.h"
 
 #include "core/scene_error.h"
 #include "formats/stl/stl_solid.h"
@@ -25,14 +26,6 @@ bool is(std::string_view word, std::string_view keyword) {
     for (std::size_t i = 0; i < word.size(); ++i)
         if ((word[i] | 0x20) != keyword[i]) return false;
     return true;
-}
-
-std::string shown(std::string_view word) {
-    if (word.size() <= 40) return "\"" + std::string(word) + "\"";
-    std::size_t cut = 40;
-    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
-        --cut;
-    return "\"" + std::string(word.substr(0, cut)) + "...\"";
 }
 
 // Lines and columns of offsets asked for mostly in increasing order, as
@@ -98,7 +91,7 @@ class AsciiStl {
     // `w`, just read, is not what was expected.
     [[noreturn]] void unexpected(std::string_view w, std::string_view expected) {
         fail(wordAt_, w.empty() ? "the text ends where " + std::string(expected) + " was expected"
-                                : shown(w) + " where " + std::string(expected) + " was expected");
+                                : quotedWord(w) + " where " + std::string(expected) + " was expected");
     }
     void expect(std::string_view keyword) {
         const std::string_view w = word();
@@ -167,8 +160,8 @@ float AsciiStl::number() {
     }
     if (w.empty()) unexpected(w, "a coordinate");
     if (ec != std::errc() || stop != end || (digits != begin && *digits == '-'))
-        fail(wordAt_, shown(w) + " where a coordinate was expected");
-    if (!std::isfinite(value)) fail(wordAt_, shown(w) + " is not a finite single-precision number");
+        fail(wordAt_, quotedWord(w) + " where a coordinate was expected");
+    if (!std::isfinite(value)) fail(wordAt_, quotedWord(w) + " is not a finite single-precision number");
     return value;
 }
 
@@ -243,7 +236,7 @@ void AsciiStl::endSolid(std::size_t solidAt, std::string_view name) {
     Read& read = solids_.back();
     read.solid.endFacets();
     read.at = place(solidAt);
-    read.name = name.empty() ? "a solid without a name" : "solid " + shown(name);
+    read.name = name.empty() ? "a solid without a name" : "solid " + quotedWord(name);
     const StlSolid& solid = read.solid;
     if (solid.degenerate())
         warn(firstDegenerate_, std::to_string(solid.degenerate()) +
